@@ -1,0 +1,22 @@
+#pragma once
+
+#include "volume/Level.h"
+
+// The four operations on the computer's audio output that the program relies on.
+// None of them waits for sound to finish; all are called from the UI thread.
+class CAudioOutput {
+public:
+    virtual ~CAudioOutput() = default;
+
+    // Device 0's present volume.
+    virtual VolumeWord GetDeviceVolume() = 0;
+    // Takes effect at once, also on sound already playing.
+    virtual void SetDeviceVolume(VolumeWord word) = 0;
+    // Plays the embedded noise sample from its first sample, looped until stopped.
+    virtual void StartLoop() = 0;
+    // Stops the loop at once.
+    virtual void StopPlayback() = 0;
+
+    // The platform's own service, one per process; defined by the platform backend.
+    static CAudioOutput& Default();
+};
