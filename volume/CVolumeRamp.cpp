@@ -38,6 +38,10 @@ VolumeWord CVolumeRamp::LevelToVolumeWord(Level level) {
     return level == 255 ? 0xFFFFFFFFu : static_cast<VolumeWord>(level) * 0x01000100u;
 }
 
-Level CVolumeRamp::VolumeWordToLevel(VolumeWord word) { return (word >> 8) & 0xFFu; }
+Level CVolumeRamp::VolumeWordToLevel(VolumeWord word) {
+    return (word >> 8) & 0xFFu;
+}
 
-unsigned CVolumeRamp::LevelToPercent(Level level) { return level * 100u / 255u; }
+unsigned CVolumeRamp::LevelToPercent(Level level) {
+    return level * 100u / 255u;
+}

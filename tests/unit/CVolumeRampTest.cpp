@@ -10,7 +10,7 @@ TEST(VolumeMapping, LevelToVolumeWord) {
     const struct {
         Level level;
         VolumeWord word;
-    } cases[] = {{0, 0x00000000}, {1, 0x01000100},   {128, 0x80008000},
+    } cases[] = {{0, 0x00000000},   {1, 0x01000100},   {128, 0x80008000},
                  {204, 0xCC00CC00}, {254, 0xFE00FE00}, {255, 0xFFFFFFFF}};
     for (const auto& c : cases)
         EXPECT_EQ(CVolumeRamp::LevelToVolumeWord(c.level), c.word) << "level " << c.level;
@@ -20,8 +20,11 @@ TEST(VolumeMapping, VolumeWordToLevelUsesUpperByteOfLeftChannel) {
     const struct {
         VolumeWord word;
         Level level;
-    } cases[] = {{0xFFFFFFFF, 255}, {0x80008000, 128}, {0x0000CC00, 204},
-                 {0xFFFF00FF, 0},   {0x12345678, 0x56}};
+    } cases[] = {{0xFFFFFFFF, 255},
+                 {0x80008000, 128},
+                 {0x0000CC00, 204},
+                 {0xFFFF00FF, 0},
+                 {0x12345678, 0x56}};
     for (const auto& c : cases)
         EXPECT_EQ(CVolumeRamp::VolumeWordToLevel(c.word), c.level) << std::hex << c.word;
 }

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// Resources compiled into the program, found by number and type ("SOUND", "ICON").
+// Empty when there is none.
+std::span<const std::uint8_t> FindResourceBytes(unsigned id, const char* type);
