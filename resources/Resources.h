@@ -6,3 +6,6 @@
 // Resources compiled into the program, found by number and type ("SOUND", "ICON").
 // Empty when there is none.
 std::span<const std::uint8_t> FindResourceBytes(unsigned id, const char* type);
+
+// The string table: the text of string `id`, or nullptr when there is none.
+const char* FindResourceString(unsigned id);

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# cmake --install puts the desktop entry and the hicolor icons of icon 128 where a
+# desktop finds them, the entry valid and its icon name matching the icon files.
+#   check-install.sh <build directory> <resources directory>
+set -euo pipefail
+build=$1 resources=$2
+dest=$(mktemp -d)
+trap 'rm -rf "$dest"' EXIT
+
+DESTDIR=$dest/root cmake --install "$build" --prefix /usr >"$dest/log" 2>&1 || {
+    cat "$dest/log"; exit 1; }
+share=$dest/root/usr/share
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+entry=$share/applications/vesk-noise.desktop
+if [ ! -f "$entry" ]; then
+    fail "no desktop entry at share/applications/vesk-noise.desktop"
+    exit 1
+fi
+cmp "$resources/vesk-noise.desktop" "$entry" || fail "installed desktop entry differs"
+# Hints (such as more than one main category) are advice; errors and warnings fail.
+report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
+if grep -E ': (error|warning):' <<<"$report"; then fail "desktop-file-validate complains"; fi
+
+key() { sed -n "s/^$1=//p" "$entry"; }
+[ "$(key Name)" = "Vesk Noise" ] || fail "Name is '$(key Name)'"
+[ "$(key Exec)" = "vesk-noise" ] || fail "Exec is '$(key Exec)'"
+icon=$(key Icon)
+for size in 16 32; do
+    png=$share/icons/hicolor/${size}x${size}/apps/$icon.png
+    if [ ! -f "$png" ]; then
+        fail "no ${size}x${size} icon named after the entry's Icon=$icon"
+    else
+        cmp "$resources/vesk-noise-$size.png" "$png" || fail "installed ${size}x${size} icon differs"
+    fi
+done
+exit $status
