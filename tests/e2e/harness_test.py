@@ -1,0 +1,78 @@
+"""The display harness itself, with a stand-in GTK window (zenity's scale dialog).
+
+Keys sent through XTest reach the focused window, titles and screenshots are read
+back, and the harness leaves nothing running, also when the command fails.
+"""
+
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
+import vesk_desktop as d  # noqa: E402
+
+HARNESS = os.path.join(os.path.dirname(__file__), "..", "harness", "with-display")
+
+
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except FileNotFoundError:
+        return False
+
+
+class DisplayHarness(unittest.TestCase):
+    def test_keys_reach_a_real_window(self):
+        out = subprocess.run(
+            [HARNESS, "--", sys.executable, __file__, "Inside.test_scale_dialog"],
+            capture_output=True, text=True, timeout=300)
+        self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+
+    def test_nothing_is_left_running_when_the_command_fails(self):
+        # The command starts a window of its own, records what runs, then fails.
+        script = ('echo "$(pgrep -d " " -P $PPID)" > "$1"; '
+                  'zenity --info --title="Vesk Noise left over" & echo $! >> "$1"; '
+                  'xdotool search --sync --name "left over" >/dev/null; exit 3')
+        record = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"vesk-harness-{os.getpid()}")
+        try:
+            out = subprocess.run([HARNESS, "--", "bash", "-c", script, "x", record],
+                                 capture_output=True, text=True, timeout=300)
+            self.assertEqual(out.returncode, 3, out.stderr)
+            with open(record) as f:
+                pids = [int(p) for p in f.read().split()]
+        finally:
+            if os.path.exists(record):
+                os.remove(record)
+        self.assertGreaterEqual(len(pids), 3)  # Xvfb, the bus, openbox, ..., zenity
+        d.wait_until(lambda: not any(alive(p) for p in pids), 30, "the desktop to go")
+
+
+@unittest.skipUnless("VESK_DISPLAY_DIR" in os.environ, "runs on the harness's desktop")
+class Inside(unittest.TestCase):
+    """Runs on the harness's desktop, started by the test above."""
+
+    def test_scale_dialog(self):
+        proc = subprocess.Popen(["zenity", "--scale", "--title=Vesk Noise stand-in",
+                                 "--text=Volume", "--value=10"], stdout=subprocess.PIPE, text=True)
+        try:
+            wid = d.find_window(proc.pid, 60, proc)
+            self.assertEqual(d.window_title(wid), "Vesk Noise stand-in")
+            x, y, w, h = d.window_geometry(wid)
+            self.assertGreater(w, 50)
+            shot = d.screenshot(os.path.join(os.environ["VESK_DISPLAY_DIR"], "shot.png"))
+            window = shot[y:y + h, x:x + w]
+            self.assertGreater(window.mean(), 100)  # a light dialog on a black root
+            d.activate(wid)
+            d.run("xdotool", "key", "--delay", "15", "Right", "Right", "Right", "Return")
+            out, _ = proc.communicate(timeout=60)
+            self.assertEqual(out.strip(), "13")
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+
+
+if __name__ == "__main__":
+    unittest.main()

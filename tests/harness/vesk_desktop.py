@@ -1,0 +1,451 @@
+"""Drives the program on a private desktop, as a user would, and watches the sound server.
+
+Runs inside tests/harness/with-display (DISPLAY set, openbox running) and a private
+sound server (PULSE_SERVER and friends exported). Everything here uses real parts:
+XTest key presses and clicks through xdotool, window properties through xprop,
+screenshots through ImageMagick, the server's own view of the stream's volume
+through the volume_watch client, and the sink's monitor through parec.
+
+Every wait is on a condition with a generous bound, never a fixed sleep.
+"""
+
+import os
+import re
+import signal
+import subprocess
+import threading
+import time
+
+import numpy as np
+
+RATE = 44100
+TITLE = "Vesk Noise"
+
+
+class Failure(AssertionError):
+    pass
+
+
+def wait_until(predicate, timeout, what, interval=0.02):
+    """Polls predicate until it returns something true; returns that value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+def run(*args, timeout=60, check=True):
+    return subprocess.run(args, check=check, timeout=timeout, capture_output=True, text=True).stdout
+
+
+# Levels, as the design maps them.
+def level_to_percent(level):
+    return level * 100 // 255
+
+
+def title_for(level):
+    return f"{TITLE} {level_to_percent(level)}"
+
+
+def server_to_level(value):
+    """The level a raw server volume stands for (65536 is full scale)."""
+    return min(255, round(value / 256))
+
+
+class _LineReader:
+    """Collects the lines of a child's stdout with their arrival time, on a thread."""
+
+    def __init__(self, args, parse, **popen):
+        self.lines = []
+        self._cond = threading.Condition()
+        self._parse = parse
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stdin=subprocess.PIPE, text=True,
+                                     **popen)
+        self._thread = threading.Thread(target=self._read, daemon=True)
+        self._thread.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            item = self._parse(time.monotonic(), line.rstrip("\n"))
+            if item is None:
+                continue
+            with self._cond:
+                self.lines.append(item)
+                self._cond.notify_all()
+
+    def snapshot(self):
+        with self._cond:
+            return list(self.lines)
+
+    def wait(self, predicate, timeout, what):
+        """Waits until predicate(all items so far) is true; returns its value."""
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while True:
+                value = predicate(self.lines)
+                if value:
+                    return value
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    tail = self.lines[-5:]
+                    raise Failure(f"timed out after {timeout:g} s waiting for {what}; last: {tail}")
+                self._cond.wait(min(left, 0.5))
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self._thread.join(10)
+
+
+class VolumeWatch(_LineReader):
+    """The server's volume of every playback stream, each change as it happens.
+
+    Items are (time, event, stream index, client pid, level or None).
+    """
+
+    def __init__(self, tool):
+        self.ready = threading.Event()
+        super().__init__([tool], self._parse_line)
+        if not self.ready.wait(30):
+            raise Failure("the volume watcher did not get ready")
+
+    def _parse_line(self, _now, line):
+        if line == "ready":
+            self.ready.set()
+            return None
+        parts = line.split()
+        t, event, index = float(parts[0]), parts[1], int(parts[2])
+        if event == "remove":
+            return (t, event, index, None, None)
+        pid = None if parts[3] == "-" else int(parts[3])
+        return (t, event, index, pid, server_to_level(int(parts[4])))
+
+    def of(self, pid):
+        """(time, event, level) of the streams of one process, removal included."""
+        mine = set()
+        out = []
+        for t, event, index, p, level in self.snapshot():
+            if p == pid:
+                mine.add(index)
+            if index in mine:
+                out.append((t, event, level))
+        return out
+
+    def levels(self, pid, since=0.0):
+        return [level for t, event, level in self.of(pid) if level is not None and t >= since]
+
+    def level(self, pid):
+        levels = self.levels(pid)
+        return levels[-1] if levels else None
+
+    def wait_level(self, pid, level, timeout, since=0.0):
+        def reached(_):
+            return any(lv == level for lv in self.levels(pid, since))
+
+        self.wait(reached, timeout, f"the server to hold level {level} for pid {pid}")
+        return next(t for t, e, lv in self.of(pid) if lv == level and t >= since)
+
+    def wait_removed(self, pid, timeout):
+        self.wait(lambda _: any(e == "remove" for _, e, _ in self.of(pid)), timeout,
+                  f"the stream of pid {pid} to go")
+
+
+def check_steps(levels, start, end):
+    """Fails unless levels run from start to end one step at a time (repeats allowed)."""
+    seen = [lv for i, lv in enumerate(levels) if i == 0 or lv != levels[i - 1]]
+    if not seen or seen[0] != start or seen[-1] != end:
+        raise Failure(f"expected a glide from {start} to {end}, the server saw {seen[:8]}...{seen[-8:]}")
+    jumps = [(a, b) for a, b in zip(seen, seen[1:]) if abs(a - b) != 1]
+    if jumps:
+        raise Failure(f"the server missed steps: {jumps[:10]} in a glide from {start} to {end}")
+    return seen
+
+
+class TitleSpy(_LineReader):
+    """Every title a window takes, with the time it arrived: items are (time, title)."""
+
+    _NAME = re.compile(r'^_NET_WM_NAME\(UTF8_STRING\) = "(.*)"$')
+
+    def __init__(self, wid):
+        super().__init__(["stdbuf", "-oL", "xprop", "-spy", "-id", str(wid), "_NET_WM_NAME"],
+                         self._parse_line)
+
+    def _parse_line(self, now, line):
+        m = self._NAME.match(line)
+        return (now, m.group(1)) if m else None
+
+    def titles(self):
+        return [title for _, title in self.snapshot()]
+
+    def wait_title(self, title, timeout):
+        """Time at which the window first took this title."""
+        def seen(items):
+            return next((t for t, name in items if name == title), None)
+
+        return self.wait(seen, timeout, f'the title "{title}"')
+
+
+class Program:
+    """The program under test, started as a user would, with no arguments."""
+
+    def __init__(self, exe, out_dir, name="vesk-noise"):
+        self.exe = exe
+        self.out_dir = out_dir
+        self.name = name
+        self.proc = None
+        self.wid = None
+        self.spy = None
+
+    def start(self):
+        self.log = open(os.path.join(self.out_dir, f"{self.name}.log"), "w")
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen([self.exe], stdin=subprocess.DEVNULL, stdout=self.log,
+                                     stderr=subprocess.STDOUT)
+        self.wid = find_window(self.proc.pid, 60, self.proc)
+        self.spy = TitleSpy(self.wid)
+        return self
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    def title(self):
+        return window_title(self.wid)
+
+    def activate(self):
+        activate(self.wid)
+
+    def key(self, *keys, repeat=1):
+        self.activate()
+        args = ["xdotool", "key", "--clearmodifiers", "--delay", "15"]
+        if repeat > 1:
+            args += ["--repeat", str(repeat)]
+        run(*args, *keys)
+
+    def geometry(self):
+        return window_geometry(self.wid)
+
+    def wait_exit(self, timeout):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not end within {timeout} s") from None
+
+    def stop(self):
+        """Ends the program if it still runs, and the watchers with it."""
+        if self.spy:
+            self.spy.stop()
+            self.spy = None
+        if self.proc and self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGKILL)
+            self.proc.wait()
+        if self.proc:
+            self.log.close()
+
+
+def find_window(pid, timeout, proc=None):
+    """The visible top-level window of a process whose title starts with the program's."""
+
+    def search():
+        if proc is not None and proc.poll() is not None:
+            raise Failure(f"the program ended with status {proc.returncode} before its window showed")
+        out = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name",
+                  f"^{TITLE}", check=False)
+        ids = out.split()
+        return int(ids[0]) if ids else None
+
+    return wait_until(search, timeout, f"a window of pid {pid}", interval=0.01)
+
+
+def window_title(wid):
+    out = run("xprop", "-id", str(wid), "_NET_WM_NAME")
+    m = re.search(r'= "(.*)"', out)
+    return m.group(1) if m else None
+
+
+def window_geometry(wid):
+    """(x, y, width, height) of the window's own area on the screen, frame excluded."""
+    out = run("xdotool", "getwindowgeometry", "--shell", str(wid))
+    g = dict(line.split("=", 1) for line in out.split())
+    return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+
+
+def window_state(wid):
+    out = run("xprop", "-id", str(wid), "WM_STATE", check=False)
+    m = re.search(r"window state: (\w+)", out)
+    return m.group(1) if m else None
+
+
+def activate(wid):
+    run("xdotool", "windowactivate", "--sync", str(wid), timeout=30, check=False)
+    wait_until(lambda: run("xdotool", "getactivewindow", check=False).strip() == str(wid), 30,
+               "the window to take the focus")
+
+
+def click(x, y, button=1):
+    run("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button))
+
+
+def drag(points, button=1):
+    """Presses at the first point, moves through the others, releases at the last."""
+    x, y = points[0]
+    run("xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", str(button))
+    for x, y in points[1:]:
+        run("xdotool", "mousemove", "--sync", str(x), str(y))
+    run("xdotool", "mouseup", str(button))
+
+
+def screenshot(path):
+    """Saves the whole screen as PNG and returns it as an (height, width, 3) array."""
+    run("import", "-window", "root", path)
+    ppm = subprocess.run(["convert", path, "ppm:-"], check=True, capture_output=True).stdout
+    return read_ppm(ppm)
+
+
+def read_ppm(data):
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    pos += 1
+    width, height = int(fields[1]), int(fields[2])
+    return np.frombuffer(data, np.uint8, width * height * 3, pos).reshape(height, width, 3)
+
+
+MAGENTA = np.array([255, 0, 255], np.uint8)
+WHITE = np.array([255, 255, 255], np.uint8)
+
+
+def pattern_masks(img):
+    magenta = np.all(img == MAGENTA, axis=2)
+    white = np.all(img == WHITE, axis=2)
+    return magenta, white
+
+
+def pattern_box(img):
+    """Bounding box (x0, y0, x1, y1), exclusive, of the magenta pixels, or None."""
+    magenta, _ = pattern_masks(img)
+    ys, xs = np.nonzero(magenta)
+    if len(xs) == 0:
+        return None
+    return int(xs.min()), int(ys.min()), int(xs.max()) + 1, int(ys.max()) + 1
+
+
+class Recorder:
+    """Records the default sink's monitor, mono 16-bit at 44.1 kHz, into a file."""
+
+    def __init__(self, path):
+        self.path = path
+        self._file = open(path, "wb")
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen(
+            ["parec", "--device=@DEFAULT_MONITOR@", "--format=s16le", "--channels=1",
+             f"--rate={RATE}", "--raw", "--latency-msec=20", "--client-name=vesk recorder"],
+            stdout=self._file, stderr=subprocess.PIPE)
+
+    def wait_recording(self, timeout=30):
+        """Waits until the first audio arrived, so that what follows is on record."""
+        wait_until(lambda: self.proc.poll() is not None or os.path.getsize(self.path) > 4410, timeout,
+                   "the recorder to start")
+        if self.proc.poll() is not None:
+            raise Failure(f"parec failed: {self.proc.stderr.read().decode()}")
+
+    def samples_so_far(self):
+        with open(self.path, "rb") as f:
+            data = f.read()
+        return np.frombuffer(data[: len(data) // 2 * 2], np.int16).astype(np.float64)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
+        self._file.close()
+        return self.samples_so_far()
+
+
+def write_wav(path, samples):
+    import wave
+
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(np.asarray(samples, np.int16).tobytes())
+
+
+def rms_blocks(samples, block=441):
+    n = len(samples) // block
+    blocks = samples[: n * block].reshape(n, block)
+    return np.sqrt(np.mean(blocks**2, axis=1))
+
+
+def fade_in(samples, block=441):
+    """Measures a fade-in from silence in a recording.
+
+    The server's volume curve is cubic, so the cube root of the signal's level
+    rises in a straight line while the level glides linearly. Returns a dict with
+    the plateau level (dBFS), the fade's start and end in seconds from the
+    recording's start, and how straight the rise was (r squared).
+    """
+    rms = rms_blocks(samples, block)
+    dt = block / RATE
+    loud = np.nonzero(rms > 0)[0]
+    if len(loud) == 0:
+        raise Failure("the recording is silent throughout")
+    plateau = float(np.median(rms[-max(10, len(rms) // 8):]))
+    if plateau <= 0:
+        raise Failure("the recording ends in silence")
+    root = np.cbrt(rms / plateau)
+    # The straight part of the rise: from a fifth to nine tenths of the way up.
+    first_full = int(np.nonzero(root >= 0.97)[0][0])
+    rising = [i for i in range(first_full) if 0.2 <= root[i] <= 0.9]
+    if len(rising) < 5:
+        raise Failure("the sound does not rise; it starts at full loudness")
+    t = np.array(rising) * dt + dt / 2
+    slope, offset = np.polyfit(t, root[rising], 1)
+    fit = slope * t + offset
+    r2 = 1 - np.sum((root[rising] - fit) ** 2) / np.sum((root[rising] - root[rising].mean()) ** 2)
+    start = -offset / slope
+    end = (1 - offset) / slope
+    return {
+        "plateau_dbfs": 20 * np.log10(plateau / 32768),
+        "start": float(start),
+        "end": float(end),
+        "seconds": float(end - start),
+        "r2": float(r2),
+        "first_sound": float(loud[0] * dt),
+    }
+
+
+OCTAVES = [31.5, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000]
+
+
+def octave_levels(samples):
+    """Power in each octave band (centre frequency -> dB relative to the bands' mean)."""
+    x = samples - np.mean(samples)
+    spectrum = np.abs(np.fft.rfft(x * np.hanning(len(x)))) ** 2
+    freqs = np.fft.rfftfreq(len(x), 1 / RATE)
+    power = {}
+    for centre in OCTAVES:
+        band = (freqs >= centre / np.sqrt(2)) & (freqs < centre * np.sqrt(2))
+        power[centre] = float(np.sum(spectrum[band]))
+    mean_db = np.mean([10 * np.log10(p) for p in power.values() if p > 0])
+    return {c: (10 * np.log10(p) - mean_db if p > 0 else float("-inf")) for c, p in power.items()}
