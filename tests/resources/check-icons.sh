@@ -17,6 +17,14 @@ for file in vesk.ico pattern.ico vesk-noise-32.png vesk-noise-16.png; do
     fi
 done
 
+# The same from a checkout with CRLF line ends.
+mkdir "$work/crlf"
+sed 's/$/\r/' "$art" >"$work/crlf.txt"
+"$make_icons" "$work/crlf.txt" "$work/crlf"
+for file in "$work"/out/*; do
+    cmp "$file" "$work/crlf/${file##*/}" || { echo "FAIL: CRLF art gives another ${file##*/}"; status=1; }
+done
+
 # A 2 x 2 then 1 x 1 picture with one fault each; the fault's line must be named.
 rows() { printf '%s\n' "$@"; }
 faulty=(

@@ -21,17 +21,16 @@ std::vector<CIconImage> CPixelArt::Read(std::istream& in) {
     std::string line;
     while (std::getline(in, line)) {
         ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // a CRLF checkout
         if (!images.empty() && row < images.back().Size()) {
             CIconImage& image = images.back();
             if (static_cast<int>(line.size()) != image.Size())
                 Fail(lineNumber, "row of " + std::to_string(line.size()) + " pixels, want " +
                                      std::to_string(image.Size()));
             for (int x = 0; x < image.Size(); ++x) {
-                const int colour =
-                    colours[static_cast<unsigned char>(line[static_cast<std::size_t>(x)])];
-                if (colour == -2)
-                    Fail(lineNumber,
-                         std::string("no colour for '") + line[static_cast<std::size_t>(x)] + "'");
+                const char pixel = line[static_cast<std::size_t>(x)];
+                const int colour = colours[static_cast<unsigned char>(pixel)];
+                if (colour == -2) Fail(lineNumber, std::string("no colour for '") + pixel + "'");
                 image.Set(x, row, colour);
             }
             ++row;
