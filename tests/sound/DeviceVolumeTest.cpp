@@ -1,0 +1,187 @@
+// Device 0's volume on a real private server (see tests/harness/with-sound-server).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "resources/Resources.h"
+#include "resources/resource.h"
+#include "tests/sound/ChildProcess.h"
+#include "tests/sound/MainLoop.h"
+#include "tests/sound/PulseObserver.h"
+#include "volume/pulse/CPulseAudioOutput.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::span<const std::uint8_t> Noise() {
+    return FindResourceBytes(IDR_NOISE, "SOUND");
+}
+
+bool WaitReady(CPulseAudioOutput& output) {
+    return RunUntil([&] { return output.IsReady(); }, 20s);
+}
+
+auto HasVolume(pa_volume_t expected) {
+    return [expected](const PulseObserver::SinkInput& input) {
+        if (input.volume.empty()) return false;
+        for (pa_volume_t v : input.volume)
+            if (v != expected) return false;
+        return true;
+    };
+}
+
+void RunControl(const char* command) {
+    const char* ctl = std::getenv("VESK_SOUND_SERVER_CTL");
+    ASSERT_NE(ctl, nullptr) << "run under tests/harness/with-sound-server";
+    ASSERT_EQ(std::system((std::string(ctl) + " " + command).c_str()), 0) << command;
+}
+
+}  // namespace
+
+TEST(DeviceVolume, StreamIsOursCorkedAndCarriesNoRole) {
+    CPulseAudioOutput output(Noise());
+    ASSERT_TRUE(WaitReady(output));
+    PulseObserver observer;
+    const auto stream = observer.WaitForStream([](const auto&) { return true; });
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->iconName, "vesk-noise");
+    EXPECT_EQ(stream->role, "");
+    EXPECT_TRUE(stream->corked);
+    EXPECT_EQ(stream->volume.size(), 1u);
+}
+
+TEST(DeviceVolume, SetArrivesWithTheExactMapping) {
+    struct Case {
+        VolumeWord word;
+        pa_volume_t server;
+    };
+    // Linear per channel, rounded to nearest; only the left half counts.
+    const Case cases[] = {
+        {0x00000000, PA_VOLUME_MUTED},
+        {0x00010001, 1},
+        {0x01000100, 256},
+        {0x7FFF7FFF, 32767},
+        {0x80008000, 32769},
+        {0xCC00CC00, 52225},
+        {0xFE00FE00, 65025},
+        {0xFFFFFFFF, PA_VOLUME_NORM},
+        {0x0000FFFF, PA_VOLUME_NORM},
+        {0xFFFF0000, PA_VOLUME_MUTED},
+    };
+    CPulseAudioOutput output(Noise());
+    ASSERT_TRUE(WaitReady(output));
+    PulseObserver observer;
+    for (const Case& c : cases) {
+        output.SetDeviceVolume(c.word);
+        EXPECT_TRUE(observer.WaitForStream(HasVolume(c.server)))
+            << Hex(c.word) << " should reach the server as " << c.server;
+    }
+}
+
+TEST(DeviceVolume, CloseWaitsForTheLastStepOfAGlide) {
+    // Steps sent one after the other with no wait between them: the last one wins,
+    // and all of them are confirmed before Close returns.
+    const std::string glide = RunInChild([] {
+        CPulseAudioOutput output(Noise());
+        if (!WaitReady(output)) return std::string("not ready");
+        for (unsigned level = 0; level <= 200; ++level) output.SetDeviceVolume(level * 0x01000100u);
+        output.Close();
+        return std::string("done");
+    });
+    ASSERT_EQ(glide, "done");
+    // The stream is gone after Close; the server remembers what it saw last.
+    const std::string read = RunInChild([] {
+        CPulseAudioOutput second(Noise());
+        return Hex(second.GetDeviceVolume());
+    });
+    EXPECT_EQ(read, Hex(0xC800C800));
+}
+
+TEST(DeviceVolume, ASecondProcessReadsWhatTheFirstLeft) {
+    struct Case {
+        VolumeWord set;
+        VolumeWord read;
+    };
+    // Read back: the one channel in both halves; the right half of a set is ignored.
+    const Case cases[] = {
+        {0xCC00CC00, 0xCC00CC00}, {0x00000000, 0x00000000}, {0x0000FFFF, 0xFFFFFFFF},
+        {0x12348000, 0x80008000}, {0x00010001, 0x00010001},
+    };
+    for (const Case& c : cases) {
+        const std::string first = RunInChild([&] {
+            CPulseAudioOutput output(Noise());
+            output.SetDeviceVolume(c.set);  // before the stream is ready: kept, then applied
+            output.Close();
+            return std::string("done");
+        });
+        ASSERT_EQ(first, "done");
+        const std::string second = RunInChild([] {
+            CPulseAudioOutput output(Noise());
+            return Hex(output.GetDeviceVolume());
+        });
+        EXPECT_EQ(second, Hex(c.read)) << "after setting " << Hex(c.set);
+    }
+}
+
+TEST(DeviceVolume, AboveFullReadsAsFull) {
+    const std::string first = RunInChild([] {
+        CPulseAudioOutput output(Noise());
+        if (!WaitReady(output)) return std::string("not ready");
+        // The user turns the stream up to 150 % in the desktop's mixer.
+        PulseObserver observer;
+        const auto stream = observer.WaitForStream([](const auto&) { return true; });
+        if (!stream) return std::string("no stream");
+        const std::string command =
+            "pactl set-sink-input-volume " + std::to_string(stream->index) + " 150%";
+        if (std::system(command.c_str()) != 0) return std::string("pactl failed");
+        if (!observer.WaitForStream(HasVolume(PA_VOLUME_NORM * 3 / 2))) return std::string("unset");
+        return Hex(output.GetDeviceVolume());
+    });
+    EXPECT_EQ(first, Hex(0xFFFFFFFF));
+    const std::string second = RunInChild([] {
+        CPulseAudioOutput output(Noise());
+        return Hex(output.GetDeviceVolume());
+    });
+    EXPECT_EQ(second, Hex(0xFFFFFFFF));
+}
+
+TEST(DeviceVolume, SetAfterTheServerRestartedArrives) {
+    CPulseAudioOutput output(Noise());
+    ASSERT_TRUE(WaitReady(output));
+    output.SetDeviceVolume(0x80008000);
+    {
+        PulseObserver observer;
+        ASSERT_TRUE(observer.WaitForStream(HasVolume(32769)));
+    }
+    RunControl("stop");
+    ASSERT_TRUE(RunUntil([&] { return !output.IsReady(); }, 20s));
+    output.SetDeviceVolume(0x40004000);  // while the server is away: kept
+    output.StartLoop();                  // and harmless
+    output.StopPlayback();
+    RunControl("start");
+    PulseObserver observer;
+    // Back: the latest request is applied...
+    EXPECT_TRUE(observer.WaitForStream(HasVolume(16384)));
+    // ...and the next one arrives.
+    output.SetDeviceVolume(0xFE00FE00);
+    EXPECT_TRUE(observer.WaitForStream(HasVolume(65025)));
+}
+
+TEST(NoServer, GetDeviceVolumeReadsFullWithinItsBound) {
+    CPulseAudioOutput output(Noise());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(output.GetDeviceVolume(), 0xFFFFFFFFu);
+    output.SetDeviceVolume(0x80008000);
+    output.StartLoop();
+    output.StopPlayback();
+    output.Close();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, 1500ms);
+    // A retry in the background does no harm either.
+    CPulseAudioOutput again(Noise());
+    RunFor(1200ms);
+    EXPECT_EQ(again.GetDeviceVolume(), 0xFFFFFFFFu);
+}

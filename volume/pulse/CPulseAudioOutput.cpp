@@ -1,0 +1,317 @@
+#include "volume/pulse/CPulseAudioOutput.h"
+
+#include <pulse/proplist.h>
+
+#include <algorithm>
+
+#include "volume/CWaveImage.h"
+
+namespace {
+
+constexpr const char* kAppName = "Vesk Noise";
+constexpr const char* kIconName = "vesk-noise";
+constexpr const char* kStreamName = "Noise";
+constexpr VolumeWord kFullVolume = 0xFFFFFFFF;
+constexpr gint64 kWaitMicroseconds = 1000000;
+constexpr gint64 kAskAgain = 20000;
+constexpr guint kRetryMilliseconds = 500;
+// Generous buffering: the server asks for more about four times a second.
+constexpr pa_usec_t kBufferMicroseconds = 1000000;
+constexpr pa_usec_t kRequestMicroseconds = 250000;
+
+VolumeWord BothChannels(std::uint16_t channel) {
+    return static_cast<VolumeWord>(channel) | static_cast<VolumeWord>(channel) << 16;
+}
+
+}  // namespace
+
+pa_volume_t CPulseAudioOutput::ChannelToPulse(std::uint16_t channel) {
+    const std::uint64_t scaled = std::uint64_t{channel} * PA_VOLUME_NORM;
+    return static_cast<pa_volume_t>((scaled + 0xFFFF / 2) / 0xFFFF);
+}
+
+std::uint16_t CPulseAudioOutput::PulseToChannel(pa_volume_t volume) {
+    if (volume >= PA_VOLUME_NORM) return 0xFFFF;
+    const std::uint64_t scaled = std::uint64_t{volume} * 0xFFFF;
+    return static_cast<std::uint16_t>((scaled + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM);
+}
+
+CPulseAudioOutput::CPulseAudioOutput(std::span<const std::uint8_t> wave) {
+    m_spec = {PA_SAMPLE_S16LE, 44100, 1};
+    if (const auto image = CWaveImage::Parse(wave)) {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, image->SampleRate(),
+                                  static_cast<std::uint8_t>(image->Channels())};
+        if (image->Channels() <= PA_CHANNELS_MAX && pa_sample_spec_valid(&spec)) {
+            m_spec = spec;
+            const std::size_t frame = pa_frame_size(&spec);
+            m_data = image->Data().first(image->Data().size() / frame * frame);
+        }
+    }
+    m_mainloop = pa_glib_mainloop_new(nullptr);
+    Connect();
+}
+
+CPulseAudioOutput::~CPulseAudioOutput() {
+    Close();
+}
+
+void CPulseAudioOutput::Connect() {
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, kAppName);
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, kIconName);
+    m_context = pa_context_new_with_proplist(pa_glib_mainloop_get_api(m_mainloop), kAppName, props);
+    pa_proplist_free(props);
+    if (!m_context) return ScheduleRetry();
+    pa_context_set_state_callback(m_context, ContextStateCb, this);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        DropConnection();
+        ScheduleRetry();
+    }
+}
+
+void CPulseAudioOutput::DropConnection() {
+    if (m_stream) {
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+    if (m_context) {
+        // Pending operations are cancelled with the context: their callbacks never run.
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        m_context = nullptr;
+    }
+    m_sent = m_confirmed = m_uncorkAfter = 0;
+    m_unsent = m_haveWanted;
+    m_corked = true;
+}
+
+void CPulseAudioOutput::ScheduleRetry() {
+    if (m_closed || m_retry != 0) return;
+    m_retry = g_timeout_add(kRetryMilliseconds, RetryCb, this);
+}
+
+gboolean CPulseAudioOutput::RetryCb(gpointer self) {
+    auto* output = static_cast<CPulseAudioOutput*>(self);
+    output->m_retry = 0;
+    if (!output->m_context) output->Connect();
+    return G_SOURCE_REMOVE;
+}
+
+void CPulseAudioOutput::ContextStateCb(pa_context*, void* self) {
+    static_cast<CPulseAudioOutput*>(self)->OnContextState();
+}
+
+void CPulseAudioOutput::OnContextState() {
+    switch (pa_context_get_state(m_context)) {
+        case PA_CONTEXT_READY:
+            CreateStream();
+            break;
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED:
+            DropConnection();
+            ScheduleRetry();
+            break;
+        default:
+            break;
+    }
+}
+
+void CPulseAudioOutput::CreateStream() {
+    // No volume at connect and no media role: either would replace the volume the
+    // server remembers for this application.
+    m_stream = pa_stream_new(m_context, kStreamName, &m_spec, nullptr);
+    if (!m_stream) return DropConnection(), ScheduleRetry();
+    pa_stream_set_state_callback(m_stream, StreamStateCb, this);
+    pa_stream_set_write_callback(m_stream, StreamWriteCb, this);
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kBufferMicroseconds, &m_spec));
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestMicroseconds, &m_spec));
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_START_CORKED, nullptr,
+                                   nullptr) < 0) {
+        DropConnection();
+        ScheduleRetry();
+    }
+}
+
+void CPulseAudioOutput::StreamStateCb(pa_stream*, void* self) {
+    static_cast<CPulseAudioOutput*>(self)->OnStreamState();
+}
+
+void CPulseAudioOutput::OnStreamState() {
+    switch (pa_stream_get_state(m_stream)) {
+        case PA_STREAM_READY:
+            OnStreamReady();
+            break;
+        case PA_STREAM_FAILED:
+        case PA_STREAM_TERMINATED:
+            // Killed by the server or the sink went away: start over on a fresh connection.
+            DropConnection();
+            ScheduleRetry();
+            break;
+        default:
+            break;
+    }
+}
+
+void CPulseAudioOutput::OnStreamReady() {
+    m_corked = true;
+    m_position = 0;
+    if (m_unsent) SendVolume();
+    // A loop that was on before the server went away resumes from its first sample,
+    // once the level it must play at is confirmed.
+    m_uncorkAfter = m_sent;
+    Fill(pa_stream_writable_size(m_stream));
+    UpdateCork();
+}
+
+void CPulseAudioOutput::SinkInputInfoCb(pa_context*, const pa_sink_input_info* info, int eol,
+                                        void* self) {
+    auto* output = static_cast<CPulseAudioOutput*>(self);
+    output->m_answered = true;
+    // A server may answer for a stream it hasn't given a volume yet.
+    if (eol != 0 || !info || info->volume.channels == 0 || !pa_cvolume_valid(&info->volume)) return;
+    output->m_serverVolume = BothChannels(PulseToChannel(pa_cvolume_max(&info->volume)));
+    output->m_volumeKnown = true;
+}
+
+template <class Done>
+void CPulseAudioOutput::RunUntil(Done done, gint64 deadline) {
+    GMainContext* main = g_main_context_default();
+    while (!done()) {
+        const gint64 now = g_get_monotonic_time();
+        if (now >= deadline) break;
+        bool expired = false;
+        const guint timer = g_timeout_add(
+            static_cast<guint>((deadline - now + 999) / 1000),
+            [](gpointer flag) -> gboolean {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &expired);
+        g_main_context_iteration(main, TRUE);
+        if (!expired) g_source_remove(timer);
+    }
+}
+
+bool CPulseAudioOutput::Connecting() const {
+    return m_context != nullptr;
+}
+
+VolumeWord CPulseAudioOutput::GetDeviceVolume() {
+    if (m_closed) return kFullVolume;
+    const gint64 deadline = g_get_monotonic_time() + kWaitMicroseconds;
+    m_volumeKnown = false;
+    for (;;) {
+        RunUntil([this] { return IsReady() || !Connecting(); }, deadline);
+        if (!IsReady()) break;
+        m_answered = false;
+        pa_operation* op = pa_context_get_sink_input_info(m_context, pa_stream_get_index(m_stream),
+                                                          SinkInputInfoCb, this);
+        if (!op) break;
+        pa_operation_unref(op);
+        RunUntil([this] { return m_answered || !IsReady(); }, deadline);
+        if (m_volumeKnown || g_get_monotonic_time() >= deadline) break;
+        RunUntil([] { return false; }, std::min(deadline, g_get_monotonic_time() + kAskAgain));
+    }
+    return m_volumeKnown ? m_serverVolume : kFullVolume;
+}
+
+void CPulseAudioOutput::SetDeviceVolume(VolumeWord word) {
+    if (m_closed) return;
+    m_haveWanted = true;
+    m_wanted = word;
+    m_unsent = true;
+    if (IsReady()) SendVolume();
+}
+
+void CPulseAudioOutput::SendVolume() {
+    m_unsent = false;
+    pa_cvolume volume;
+    pa_cvolume_set(&volume, m_spec.channels,
+                   ChannelToPulse(static_cast<std::uint16_t>(m_wanted & 0xFFFF)));
+    if (pa_operation* op = pa_context_set_sink_input_volume(
+            m_context, pa_stream_get_index(m_stream), &volume, VolumeSetCb, this)) {
+        ++m_sent;
+        pa_operation_unref(op);
+    }
+}
+
+void CPulseAudioOutput::VolumeSetCb(pa_context*, int, void* self) {
+    auto* output = static_cast<CPulseAudioOutput*>(self);
+    ++output->m_confirmed;
+    output->UpdateCork();
+}
+
+void CPulseAudioOutput::StreamWriteCb(pa_stream*, std::size_t bytes, void* self) {
+    static_cast<CPulseAudioOutput*>(self)->Fill(bytes);
+}
+
+void CPulseAudioOutput::Fill(std::size_t bytes) {
+    if (m_data.empty() || bytes == static_cast<std::size_t>(-1)) return;
+    const std::size_t frame = pa_frame_size(&m_spec);
+    bytes -= bytes % frame;
+    while (bytes > 0) {
+        const std::size_t chunk = std::min(bytes, m_data.size() - m_position);
+        if (pa_stream_write(m_stream, m_data.data() + m_position, chunk, nullptr, 0,
+                            PA_SEEK_RELATIVE) < 0)
+            return;
+        m_position = (m_position + chunk) % m_data.size();
+        bytes -= chunk;
+    }
+}
+
+void CPulseAudioOutput::StartLoop() {
+    if (m_closed || m_data.empty()) return;
+    m_playing = true;
+    if (!IsReady()) return;
+    // Start over from the first sample, and stay corked until the volume asked for
+    // before this call (the ramp's silence) has reached the server.
+    if (!m_corked) {
+        if (pa_operation* op = pa_stream_cork(m_stream, 1, nullptr, nullptr))
+            pa_operation_unref(op);
+        m_corked = true;
+    }
+    if (pa_operation* op = pa_stream_flush(m_stream, nullptr, nullptr)) pa_operation_unref(op);
+    m_position = 0;
+    m_uncorkAfter = m_sent;
+    UpdateCork();
+}
+
+void CPulseAudioOutput::StopPlayback() {
+    if (m_closed) return;
+    m_playing = false;
+    if (!IsReady()) return;
+    if (!m_corked) {
+        if (pa_operation* op = pa_stream_cork(m_stream, 1, nullptr, nullptr))
+            pa_operation_unref(op);
+        m_corked = true;
+    }
+    // Drop what is buffered; the refill the server asks for starts at the first sample.
+    if (pa_operation* op = pa_stream_flush(m_stream, nullptr, nullptr)) pa_operation_unref(op);
+    m_position = 0;
+}
+
+void CPulseAudioOutput::UpdateCork() {
+    if (!IsReady() || !m_playing || !m_corked || m_confirmed < m_uncorkAfter) return;
+    if (pa_operation* op = pa_stream_cork(m_stream, 0, nullptr, nullptr)) pa_operation_unref(op);
+    m_corked = false;
+}
+
+void CPulseAudioOutput::Close() {
+    if (m_closed) return;
+    // The server remembers the last volume it saw: let it see the last one asked for.
+    RunUntil([this] { return !Connecting() || (!m_unsent && m_confirmed >= m_sent); },
+             g_get_monotonic_time() + kWaitMicroseconds);
+    m_closed = true;
+    if (m_retry != 0) g_source_remove(m_retry);
+    m_retry = 0;
+    DropConnection();
+    pa_glib_mainloop_free(m_mainloop);
+    m_mainloop = nullptr;
+}
