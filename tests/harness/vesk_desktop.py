@@ -397,7 +397,7 @@ def rms_blocks(samples, block=441):
     return np.sqrt(np.mean(blocks**2, axis=1))
 
 
-def fade_in(samples, block=441):
+def fade_in(samples, block=1102):
     """Measures a fade-in from silence in a recording.
 
     The server's volume curve is cubic, so the cube root of the signal's level
@@ -410,7 +410,7 @@ def fade_in(samples, block=441):
     loud = np.nonzero(rms > 0)[0]
     if len(loud) == 0:
         raise Failure("the recording is silent throughout")
-    plateau = float(np.median(rms[-max(10, len(rms) // 8):]))
+    plateau = float(np.sqrt(np.mean(rms[-max(10, len(rms) // 8):] ** 2)))
     if plateau <= 0:
         raise Failure("the recording ends in silence")
     root = np.cbrt(rms / plateau)
