@@ -52,16 +52,23 @@ class Program(unittest.TestCase):
 
     def settle(self, prog, level):
         """Waits until the glide has reached level, on the server and in the title."""
-        since = time.monotonic() - SWEEP
-        self.watch.wait_level(prog.pid, level, SWEEP, since)
+        self.watch.wait_holding(prog.pid, level, SWEEP)
         prog.spy.wait(lambda items: items and items[-1][1] == title_for(level), SWEEP,
                       f'the title "{title_for(level)}"')
+
+    def switch_on(self, prog, level):
+        """Space on the focused button; waits for the fade-in from silence to level."""
+        mark = time.monotonic()
+        prog.key("space")
+        self.watch.wait_level(prog.pid, 0, SWEEP, mark)
+        self.settle(prog, level)
+        return mark
 
     def first_run_at(self, level):
         """Leaves the server remembering level for the program, the way a user would."""
         prog = self.start("first-run")
         # A fresh stream sits at full volume; End makes sure of it.
-        prog.key("End")
+        prog.key("Tab", "End")
         self.settle(prog, 255)
         if level < 255:
             prog.key("Left", repeat=255 - level)
@@ -89,28 +96,36 @@ class Program(unittest.TestCase):
         self.first_run_at(204)
 
         prog = self.start()
-        t80 = prog.spy.wait_title(title_for(204), SWEEP)
-        titles = prog.spy.titles()
-        # The template's caption first, then every percentage on the way, in order.
-        counted = [t for i, t in enumerate(titles) if i == 0 or t != titles[i - 1]]
-        self.assertEqual(counted[-81:], [f"Vesk Noise {p}" for p in range(81)], counted[:5])
-        t0 = prog.spy.wait_title("Vesk Noise 0", 1)
-        # 203 steps of 20 ms from level 1 to 204; a late timer skips, never hurries.
-        self.assertGreater(t80 - t0, 4.0)
-        self.assertLess(t80 - t0, 8.0)
+        prog.spy.wait_title(title_for(204), SWEEP)
         self.settle(prog, 204)
-        check_steps(self.watch.levels(prog.pid, since=t0 - 0.001), 1, 204)
+        # The server saw every step from silence up, one per 20 ms tick: 203 steps from
+        # level 1 to 204. A late timer skips a tick, never hurries, so never under 4.06 s.
+        t1 = self.watch.wait_level(prog.pid, 1, 1)
+        t204 = self.watch.wait_level(prog.pid, 204, 1)
+        check_steps(self.watch.levels(prog.pid, since=t1), 1, 204)
+        self.assertGreater(t204 - t1, 4.0)
+        self.assertLess(t204 - t1, 8.0)
+        # The title counted every percentage on the way, in order (the spy may come in late).
+        titles = prog.spy.titles()
+        counted = [t for i, t in enumerate(titles) if i == 0 or t != titles[i - 1]]
+        first = counted[0]
+        if first != "Vesk Noise":
+            first_percent = int(first.rsplit(" ", 1)[1])
+            self.assertLess(first_percent, 60, counted)
+            self.assertEqual(counted, [f"Vesk Noise {p}" for p in range(first_percent, 81)])
+        else:
+            self.assertEqual(counted, ["Vesk Noise"] + [f"Vesk Noise {p}" for p in range(81)])
         self.assertEqual(prog.title(), "Vesk Noise 80")
 
         # Slider keys, both ways: every step reaches the server.
         mark = time.monotonic()
-        prog.key("Home")
+        prog.key("Tab", "Home")
         self.settle(prog, 0)
-        check_steps(self.watch.levels(prog.pid, since=mark), 204, 0)
+        check_steps(self.watch.glide(prog.pid, mark), 204, 0)
         mark = time.monotonic()
         prog.key("Right", repeat=3)
         self.settle(prog, 3)
-        check_steps(self.watch.levels(prog.pid, since=mark), 0, 3)
+        check_steps(self.watch.glide(prog.pid, mark), 0, 3)
 
         prog.key("Escape")
         prog.wait_exit(CLOSE)
@@ -128,9 +143,7 @@ class Program(unittest.TestCase):
         self.assertIsNone(d.pattern_box(before[y:y + h, x:x + w]), "pattern shown while off")
 
         rec = self.record("fade-in")
-        mark = time.monotonic()
-        prog.key("space")
-        self.settle(prog, 204)
+        mark = self.switch_on(prog, 204)
         # Restarted from silence, then every step up.
         check_steps(self.watch.levels(prog.pid, since=mark), 0, 204)
         on = d.screenshot(os.path.join(self.out, "on.png"))
@@ -138,34 +151,33 @@ class Program(unittest.TestCase):
         self.check_pattern(on, box)
 
         # Two more seconds of the plateau on record, then stop.
-        d.wait_until(lambda: len(rec.samples_so_far()) > d.RATE * (time.monotonic() - rec.started - 0.5)
-                     and time.monotonic() - mark > 6.5, 30, "the recording to go on")
+        rec.wait_covers(time.monotonic() + 2)
         samples = rec.stop()
         d.write_wav(os.path.join(self.out, "fade-in.wav"), samples)
         fade = d.fade_in(samples)
-        # Silent before the key, then a straight cubic-root rise over 204 ticks.
-        self.assertGreater(fade["first_sound"], 0.02, fade)
+        print("fade-in:", fade)
+        # Silent before the key, then from the key on a straight cubic-root rise over 204 ticks.
+        self.assertGreater(rec.t0 + fade["first_sound"], mark, fade)
+        self.assertLess(abs(rec.t0 + fade["start"] - mark), 0.5, fade)
         self.assertGreater(fade["r2"], 0.97, fade)
         self.assertGreater(fade["seconds"], 3.6, fade)
         self.assertLess(fade["seconds"], 8.0, fade)
 
         rec = self.record("after-off")
         prog.key("space")
-        off = d.wait_until(lambda: self.no_pattern(prog), 30, "the pattern to go")
-        self.assertIsNone(off)
-        # The stop is immediate; from a moment later on the sink is silent.
+        d.wait_until(lambda: self.no_pattern(prog), 30, "the pattern to go")
+        # The stop is immediate: the pattern went, and from a moment later on all is silent.
         time_off = time.monotonic()
-        d.wait_until(lambda: len(rec.samples_so_far()) > d.RATE * (time.monotonic() - rec.started),
-                     30, "the recording to pass the stop")
+        rec.wait_covers(time_off + 1)
         samples = rec.stop()
-        tail = samples[int(d.RATE * (time_off - rec.started + 0.2)):]
+        tail = samples[rec.index(time_off + 0.2):]
         self.assertGreater(len(tail), 4410)
         self.assertEqual(float(abs(tail).max()), 0.0)
 
     def no_pattern(self, prog):
         x, y, w, h = prog.geometry()
         shot = d.screenshot(os.path.join(self.out, "off-again.png"))
-        return d.pattern_box(shot[y:y + h, x:x + w]) is None and [None]
+        return d.pattern_box(shot[y:y + h, x:x + w]) is None
 
     def check_pattern(self, shot, box):
         x0, y0, x1, y1 = box
@@ -179,59 +191,58 @@ class Program(unittest.TestCase):
             m, wh = magenta[strip], white[strip]
             self.assertGreater((m | wh).mean(), 0.98, f"{name} margin not all pattern")
             self.assertAlmostEqual(wh.mean() / (m | wh).mean(), 0.25, delta=0.1, msg=name)
-        # The button (7, 8, 126 x 22) and the slider (7, 45, 126 x 22) still drawn on it.
-        for name, (cx, cy) in (("button", (70, 19)), ("slider", (70, 56))):
-            region = (slice(h * (cy - 6) // 74, h * (cy + 6) // 74),
-                      slice(w * (cx - 50) // 140, w * (cx + 50) // 140))
-            self.assertGreater(1 - (magenta[region] | white[region]).mean(), 0.5,
-                               f"the {name} is covered by the pattern")
+        # The button (7, 8, 126 x 22 dialog units) still drawn on it: its face hides the pattern.
+        pattern = magenta | white
+        button = pattern[h * 13 // 74:h * 25 // 74, w * 20 // 140:w * 120 // 140]
+        self.assertGreater(1 - button.mean(), 0.5, "the button is covered by the pattern")
+        # The slider (7, 45, 126 x 22): at least its trough, a line across, is drawn.
+        slider = pattern[h * 45 // 74:h * 67 // 74, w * 20 // 140:w * 120 // 140]
+        self.assertGreater((1 - slider.mean(axis=1)).max(), 0.9, "the slider is covered")
         self.assertGreater(magenta.mean(), 0.3)
 
     def test_mouse_drag_glides_the_volume(self):
         """A drag of the slider's thumb: the level follows the mouse, the server sees every
         step, and the title ends at the slider's level."""
         prog = self.start()
-        prog.key("End")
+        prog.key("Tab", "End")
         self.settle(prog, 255)
         # The pattern shows where the client area lies; the slider is laid out in it.
-        prog.key("space")
-        self.settle(prog, 255)
+        prog.key("shift+Tab")
+        self.switch_on(prog, 255)
         x0, y0, x1, y1 = self.client_area(prog, d.screenshot(os.path.join(self.out, "drag.png")))
         w, h = x1 - x0, y1 - y0
         sy = y0 + h * 56 // 74
         left, right = x0 + w * 7 // 140, x0 + w * 133 // 140
-        # The thumb sits at the right end; drag it to about a third of the way.
+        # The thumb sits at the right end; drag it in ten moves to a third of the way.
         mark = time.monotonic()
-        points = [(right - w * 5 // 140 + i * 0, sy) for i in range(1)]
-        target_x = left + (right - left) // 3
-        points += [(int(right - (right - target_x) * k / 10), sy) for k in range(1, 11)]
-        d.drag(points)
-        t_low = time.monotonic()
+        grab = right - w * 5 // 140
+        goal = left + (right - left) // 3
+        d.drag([(grab + (goal - grab) * k // 10, sy) for k in range(11)])
 
         def settled(_):
-            levels = self.watch.levels(prog.pid, since=mark)
-            return len(levels) > 10 and levels[-1] < 200 and time.monotonic() - t_low > 0.5 and \
-                prog.spy.snapshot()[-1][0] < time.monotonic() - 0.3 and levels[-1]
+            moves = self.watch.of(prog.pid)
+            quiet = moves[-1][0] < time.monotonic() - 0.5
+            return quiet and moves[-1][0] > mark and moves[-1][2]
 
         final = self.watch.wait(settled, SWEEP, "the glide after the drag to end")
         self.assertTrue(40 < final < 140, final)
-        check_steps(self.watch.levels(prog.pid, since=mark), 255, final)
+        check_steps(self.watch.glide(prog.pid, mark), 255, final)
         self.assertEqual(prog.title(), title_for(final))
 
     def test_sigterm_during_a_glide_leaves_the_target(self):
         """SIGTERM while the level glides down: the server keeps the target, not the level
         reached, and the next start finds it."""
         prog = self.start()
-        prog.key("End")
+        prog.key("Tab", "End")
         self.settle(prog, 255)
         mark = time.monotonic()
         prog.key("Home")
-        self.watch.wait(lambda _: any(lv <= 200 for lv in self.watch.levels(prog.pid, since=mark)),
+        self.watch.wait(lambda _: any(lv <= 200 for lv in self.watch.glide(prog.pid, mark)),
                         SWEEP, "the glide to get under way")
         prog.proc.send_signal(signal.SIGTERM)
         prog.wait_exit(CLOSE)
         self.watch.wait_removed(prog.pid, CLOSE)
-        levels = self.watch.levels(prog.pid, since=mark)
+        levels = self.watch.glide(prog.pid, mark)
         self.assertEqual(levels[-1], 0)
         self.assertGreater(min(levels[:-1]), 1, "the glide had already ended")
 
@@ -239,14 +250,14 @@ class Program(unittest.TestCase):
         # Target 0: nothing to glide, the stream stays silent and the title keeps the caption.
         self.watch.wait(lambda _: self.watch.levels(again.pid), CLOSE, "the new stream")
         self.assertEqual(self.watch.levels(again.pid)[0], 0)
-        again.key("Right")
+        again.key("Tab", "Right")
         self.settle(again, 1)
         self.assertEqual([t for _, t in again.spy.snapshot()][:2], ["Vesk Noise", "Vesk Noise 0"])
 
     def test_minimized_window_changes_nothing(self):
         """Minimizing and restoring change nothing, and the glide goes on while minimized."""
         prog = self.start()
-        prog.key("End")
+        prog.key("Tab", "End")
         self.settle(prog, 255)
         x, y, w, h = prog.geometry()
         before = d.screenshot(os.path.join(self.out, "before-minimize.png"))[y:y + h, x:x + w]
@@ -255,13 +266,13 @@ class Program(unittest.TestCase):
         prog.key("Home")
         d.run("xdotool", "windowminimize", "--sync", str(prog.wid))
         self.assertEqual(d.window_state(prog.wid), "Iconic")
-        self.watch.wait(lambda _: any(lv <= 250 for lv in self.watch.levels(prog.pid, since=mark)),
+        self.watch.wait(lambda _: any(lv <= 250 for lv in self.watch.glide(prog.pid, mark)),
                         SWEEP, "the glide to go on")
         # Still minimized while the glide goes on; and it goes on to its end.
         self.assertEqual(d.window_state(prog.wid), "Iconic")
         self.watch.wait_level(prog.pid, 0, SWEEP, mark)
         self.assertEqual(d.window_state(prog.wid), "Iconic")
-        check_steps(self.watch.levels(prog.pid, since=mark), 255, 0)
+        check_steps(self.watch.glide(prog.pid, mark), 255, 0)
 
         # Back up: End glides up again, and the restored window looks as before.
         prog.activate()

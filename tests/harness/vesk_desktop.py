@@ -104,6 +104,11 @@ class _LineReader:
                 self.proc.kill()
                 self.proc.wait()
         self._thread.join(10)
+        for pipe in (self.proc.stdin, self.proc.stdout):
+            try:
+                pipe.close()
+            except OSError:
+                pass  # the child is gone already
 
 
 class VolumeWatch(_LineReader):
@@ -143,16 +148,27 @@ class VolumeWatch(_LineReader):
     def levels(self, pid, since=0.0):
         return [level for t, event, level in self.of(pid) if level is not None and t >= since]
 
+    def glide(self, pid, since):
+        """The level the stream held at since, then every level after it."""
+        before = [lv for t, e, lv in self.of(pid) if lv is not None and t < since]
+        return before[-1:] + self.levels(pid, since)
+
     def level(self, pid):
         levels = self.levels(pid)
         return levels[-1] if levels else None
 
     def wait_level(self, pid, level, timeout, since=0.0):
+        """Time of the first change of the stream to level, at or after since."""
         def reached(_):
-            return any(lv == level for lv in self.levels(pid, since))
+            return next((t for t, e, lv in self.of(pid) if e == "change" and lv == level
+                         and t >= since), None)
 
-        self.wait(reached, timeout, f"the server to hold level {level} for pid {pid}")
-        return next(t for t, e, lv in self.of(pid) if lv == level and t >= since)
+        return self.wait(reached, timeout, f"the server to set level {level} for pid {pid}")
+
+    def wait_holding(self, pid, level, timeout):
+        """Waits until the stream's latest level is level."""
+        self.wait(lambda _: self.level(pid) == level, timeout,
+                  f"the server to hold level {level} for pid {pid}")
 
     def wait_removed(self, pid, timeout):
         self.wait(lambda _: any(e == "remove" for _, e, _ in self.of(pid)), timeout,
@@ -274,9 +290,13 @@ def window_title(wid):
 
 def window_geometry(wid):
     """(x, y, width, height) of the window's own area on the screen, frame excluded."""
-    out = run("xdotool", "getwindowgeometry", "--shell", str(wid))
-    g = dict(line.split("=", 1) for line in out.split())
-    return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+    out = run("xwininfo", "-id", str(wid))
+
+    def field(name):
+        return int(re.search(rf"{name}:\s+(-?\d+)", out).group(1))
+
+    return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+            field("Height"))
 
 
 def window_state(wid):
@@ -307,6 +327,10 @@ def drag(points, button=1):
 def screenshot(path):
     """Saves the whole screen as PNG and returns it as an (height, width, 3) array."""
     run("import", "-window", "root", path)
+    return load_image(path)
+
+
+def load_image(path):
     ppm = subprocess.run(["convert", path, "ppm:-"], check=True, capture_output=True).stdout
     return read_ppm(ppm)
 
@@ -363,10 +387,21 @@ class Recorder:
 
     def wait_recording(self, timeout=30):
         """Waits until the first audio arrived, so that what follows is on record."""
-        wait_until(lambda: self.proc.poll() is not None or os.path.getsize(self.path) > 4410, timeout,
-                   "the recorder to start")
+        wait_until(lambda: self.proc.poll() is not None or os.path.getsize(self.path) > 0, timeout,
+                   "the recorder to start", interval=0.005)
         if self.proc.poll() is not None:
             raise Failure(f"parec failed: {self.proc.stderr.read().decode()}")
+        # When the first sample was taken, on the clock of time.monotonic().
+        self.t0 = time.monotonic() - os.path.getsize(self.path) / 2 / RATE
+
+    def index(self, t):
+        """The sample taken at time t (time.monotonic())."""
+        return int((t - self.t0) * RATE)
+
+    def wait_covers(self, t, timeout=30):
+        """Waits until the recording reaches time t."""
+        wait_until(lambda: len(self.samples_so_far()) > self.index(t), timeout,
+                   "the recording to catch up")
 
     def samples_so_far(self):
         with open(self.path, "rb") as f:
@@ -377,6 +412,7 @@ class Recorder:
         if self.proc.poll() is None:
             self.proc.terminate()
             self.proc.wait(10)
+        self.proc.stderr.close()
         self._file.close()
         return self.samples_so_far()
 
