@@ -101,7 +101,7 @@ class Program(unittest.TestCase):
         # The server saw every step from silence up, one per 20 ms tick: 203 steps from
         # level 1 to 204. A late timer skips a tick, never hurries, so never under 4.06 s.
         t1 = self.watch.wait_level(prog.pid, 1, 1)
-        t204 = self.watch.wait_level(prog.pid, 204, 1)
+        t204 = self.watch.wait_level(prog.pid, 204, 1, since=t1)
         check_steps(self.watch.levels(prog.pid, since=t1), 1, 204)
         self.assertGreater(t204 - t1, 4.0)
         self.assertLess(t204 - t1, 8.0)
