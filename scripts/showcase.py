@@ -28,8 +28,8 @@ def main(exe, out):
         started = time.monotonic() - prog.started
         lines.append(f"Window shown {started:.2f} s after start, title \"{prog.title()}\".")
 
-        # The slider to 204 (80 %): End, then 51 steps to the left.
-        prog.key("End")
+        # The slider to 204 (80 %): Tab to it, End, then 51 steps to the left.
+        prog.key("Tab", "End")
         prog.spy.wait_title(d.title_for(255), BOUND)
         prog.key("Left", repeat=51)
         prog.spy.wait(lambda items: items[-1][1] == d.title_for(204), BOUND, "80 %")
@@ -38,7 +38,7 @@ def main(exe, out):
         rec.wait_recording()
         count = len(prog.spy.snapshot())
         pressed = time.monotonic()
-        prog.key("space")
+        prog.key("shift+Tab", "space")  # back on the button
 
         def reached(items):
             later = [t for t, name in items[count:]]
@@ -59,7 +59,7 @@ def main(exe, out):
         os.remove(os.path.join(out, "output.raw"))
         d.write_wav(os.path.join(out, "output.wav"), samples)
 
-        lines.append(f"Space pressed on the focused button; the title counted from \"Vesk Noise 0\" "
+        lines.append(f"Space pressed on the button; the title counted from \"Vesk Noise 0\" "
                      f"to \"{title}\" in {done - pressed:.2f} s.")
         lines.append("Pattern over the client area: " +
                      (f"{box[2] - box[0]} x {box[3] - box[1]} pixels at ({box[0]}, {box[1]})."
