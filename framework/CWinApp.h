@@ -1,0 +1,31 @@
+#pragma once
+
+#include "framework/CCmdTarget.h"
+
+class CWnd;
+
+#ifndef afx_msg
+#define afx_msg
+#endif
+
+// The one application object. The entry point calls its InitInstance; the program's
+// whole run happens inside that call.
+class CWinApp : public CCmdTarget {
+public:
+    CWinApp();
+    ~CWinApp() override;
+
+    virtual BOOL InitInstance();
+    HICON LoadIcon(UINT nIDResource) const;
+
+    CWnd* m_pMainWnd = nullptr;
+
+protected:
+    // The three-dimensional look of controls is the toolkit's own look here.
+    BOOL Enable3dControlsStatic() { return TRUE; }
+    afx_msg void OnHelp();
+
+    DECLARE_MESSAGE_MAP()
+};
+
+CWinApp* AfxGetApp();

@@ -1,0 +1,217 @@
+// Dialogs built from their templates on GTK 3, run modally on a nested main loop.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "framework/CDialog.h"
+#include "framework/DialogTemplate.h"
+#include "framework/gtk/GtkControls.h"
+#include "framework/gtk/GtkTimer.h"
+#include "framework/gtk/WindowImpl.h"
+
+namespace {
+
+const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+// The template's font for the client area and everything in it. The classic
+// face is mapped to the desktop's sans-serif.
+std::string FontClass(const DialogTemplate& t) {
+    char cls[32];
+    std::snprintf(cls, sizeof cls, "vesk-dialog-%u", t.id);
+    static std::set<UINT> installed;
+    if (installed.insert(t.id).second) {
+        std::string face = t.typeface ? t.typeface : "Sans";
+        if (face == "MS Sans Serif" || face == "MS Shell Dlg" || face == "MS Shell Dlg 2")
+            face = "Sans";
+        char css[256];
+        std::snprintf(css, sizeof css, ".%s, .%s * { font-family: \"%s\"; font-size: %upt; }",
+                      cls, cls, face.c_str(), unsigned{t.pointSize ? t.pointSize : 8u});
+        GtkCssProvider* provider = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
+                                                  GTK_STYLE_PROVIDER(provider),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(provider);
+    }
+    return cls;
+}
+
+DialogUnits MeasureFont(GtkWidget* client) {
+    PangoLayout* layout = gtk_widget_create_pango_layout(client, alphabet);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    return DialogUnits(DialogUnits::AverageCharWidth(logical.width), logical.height);
+}
+
+bool IsTopOfModalStack(HWND h) {
+    auto& stack = gtkafx::ModalStack();
+    return !stack.empty() && stack.back() == h;
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* h = static_cast<HWND>(data);
+    // A window under a modal box is disabled: its close box does nothing.
+    if (IsTopOfModalStack(h)) gtkafx::Send(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return TRUE;
+}
+
+UINT DefaultButtonId(HWND h) {
+    for (const auto& child : h->children)
+        if (child->windowClass == "Button" && (child->style & 0xF) == BS_DEFPUSHBUTTON)
+            return static_cast<UINT>(child->id);
+    return IDOK;
+}
+
+gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+    auto* h = static_cast<HWND>(data);
+    const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
+    switch (event->keyval) {
+        case GDK_KEY_Escape:
+            if (mods != 0) return FALSE;
+            gtkafx::Send(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            return TRUE;
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter:
+            // A focused push button takes Enter as a click; elsewhere it is the default button.
+            if (mods != 0 || (focus && GTK_IS_BUTTON(focus))) return FALSE;
+            gtkafx::Send(h, WM_COMMAND, MAKEWPARAM(DefaultButtonId(h), BN_CLICKED), 0);
+            return TRUE;
+        case GDK_KEY_F10:
+            if (mods != GDK_SHIFT_MASK) return FALSE;
+            gtkafx::PopupSystemMenu(h, reinterpret_cast<GdkEvent*>(event));
+            return TRUE;
+        case GDK_KEY_Menu:
+            gtkafx::PopupSystemMenu(h, reinterpret_cast<GdkEvent*>(event));
+            return TRUE;
+        case GDK_KEY_space:
+            if (mods != GDK_MOD1_MASK) return FALSE;
+            gtkafx::PopupSystemMenu(h, reinterpret_cast<GdkEvent*>(event));
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    static_cast<HWND>(data)->iconic = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    return FALSE;
+}
+
+// Every draw of the window is its WM_PAINT; the default painting is GTK's own.
+gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* h = static_cast<HWND>(data);
+    HDC__ dc{cr};
+    HDC__* outer = h->paintDC;
+    h->paintDC = &dc;
+    h->defaultPaint = false;
+    gtkafx::Send(h, WM_PAINT, 0, 0);
+    h->paintDC = outer;
+    return h->defaultPaint ? FALSE : TRUE;
+}
+
+void Build(HWND h, const DialogTemplate& t, HWND parent) {
+    GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    h->widget = win;
+    h->style = t.style;
+    h->windowClass = "#32770";
+    gtk_window_set_title(GTK_WINDOW(win), t.caption ? t.caption : "");
+    gtk_window_set_resizable(GTK_WINDOW(win), FALSE);
+    const bool appWindow = (t.exStyle & WS_EX_APPWINDOW) != 0;
+    gtk_window_set_type_hint(GTK_WINDOW(win),
+                             appWindow ? GDK_WINDOW_TYPE_HINT_NORMAL : GDK_WINDOW_TYPE_HINT_DIALOG);
+    if (parent && parent->widget) {
+        gtk_window_set_transient_for(GTK_WINDOW(win), GTK_WINDOW(parent->widget));
+        gtk_window_set_position(GTK_WINDOW(win), GTK_WIN_POS_CENTER_ON_PARENT);
+        gtk_window_set_modal(GTK_WINDOW(win), TRUE);
+        gtk_window_set_skip_taskbar_hint(GTK_WINDOW(win), !appWindow);
+    } else {
+        gtk_window_set_position(GTK_WINDOW(win), GTK_WIN_POS_CENTER);
+    }
+
+    h->hasSysMenu = (t.style & WS_SYSMENU) != 0;
+    h->sysMenu.m_hMenu = &h->sysMenuItems;
+    if (h->hasSysMenu) {
+        if (t.style & WS_MINIMIZEBOX) {
+            h->sysMenu.AppendMenu(MF_STRING, SC_MINIMIZE, "Mi&nimize");
+            h->sysMenu.AppendMenu(MF_SEPARATOR);
+        }
+        h->sysMenu.AppendMenu(MF_STRING, SC_CLOSE, "&Close");
+    }
+    gtkafx::BuildTitleBar(h, (t.style & WS_CAPTION) == WS_CAPTION);
+
+    GtkWidget* client = gtk_fixed_new();
+    h->client = client;
+    gtk_style_context_add_class(gtk_widget_get_style_context(client), FontClass(t).c_str());
+    gtk_container_add(GTK_CONTAINER(win), client);
+    const DialogUnits du = MeasureFont(client);
+    const int cx = du.ToPixelsX(t.cx), cy = du.ToPixelsY(t.cy);
+    h->client_rect = CRect(0, 0, cx, cy);
+    gtk_widget_set_size_request(client, cx, cy);
+    gtk_widget_show(client);
+
+    for (const DialogItemTemplate& item : t.items) gtkafx::CreateControl(h, item, du);
+    gtkafx::FinishControls(h);
+
+    g_signal_connect(win, "delete-event", G_CALLBACK(OnDelete), h);
+    g_signal_connect(win, "key-press-event", G_CALLBACK(OnKeyPress), h);
+    g_signal_connect(win, "window-state-event", G_CALLBACK(OnWindowState), h);
+    g_signal_connect(win, "draw", G_CALLBACK(OnDraw), h);
+}
+
+void FocusFirstTabStop(HWND h) {
+    for (const auto& child : h->children) {
+        if ((child->style & WS_TABSTOP) && gtk_widget_get_visible(child->widget) &&
+            gtk_widget_get_sensitive(child->widget)) {
+            gtk_window_set_focus(GTK_WINDOW(h->widget), child->widget);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::intptr_t CDialog::DoModal() {
+    const DialogTemplate* t = DialogTemplateEntry::Find(m_nIDTemplate);
+    if (t == nullptr) return -1;
+    gtkafx::EnsureToolkit();
+
+    HWND__ impl;
+    impl.wnd = this;
+    HWND parent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
+    if (parent == nullptr && !gtkafx::ModalStack().empty()) parent = gtkafx::ModalStack().back();
+    Build(&impl, *t, parent);
+    m_hWnd = &impl;
+
+    gtkafx::ModalStack().push_back(&impl);
+    if (OnInitDialog()) FocusFirstTabStop(&impl);
+    if (!impl.ended) {
+        gtk_window_present(GTK_WINDOW(impl.widget));
+        impl.loop = g_main_loop_new(nullptr, FALSE);
+        g_main_loop_run(impl.loop);
+        g_main_loop_unref(impl.loop);
+        impl.loop = nullptr;
+    }
+    gtkafx::ModalStack().pop_back();
+
+    gtk_widget_hide(impl.widget);
+    WindowProc(WM_DESTROY, 0, 0);
+    gtkafx::StopTimers(&impl);
+    for (auto& child : impl.children)
+        if (child->wnd && child->wnd != child->own.get()) child->wnd->m_hWnd = nullptr;
+    gtk_widget_destroy(impl.widget);
+    m_hWnd = nullptr;
+    if (parent && parent->widget) gtk_window_present(GTK_WINDOW(parent->widget));
+    return impl.result;
+}
+
+void CDialog::EndDialog(int nResult) {
+    if (m_hWnd == nullptr) return;
+    m_hWnd->ended = true;
+    m_hWnd->result = nResult;
+    if (m_hWnd->loop) g_main_loop_quit(m_hWnd->loop);
+}

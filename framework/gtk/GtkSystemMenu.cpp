@@ -1,0 +1,71 @@
+// The window's system menu, from its portable items, and the title bar that opens it.
+#include <gtk/gtk.h>
+
+#include "framework/gtk/GtkControls.h"
+#include "framework/gtk/WindowImpl.h"
+
+namespace {
+
+struct Choice {
+    HWND hWnd;
+    UINT id;
+};
+
+// The command goes to the window once the menu is gone, as from the classic menu loop.
+gboolean DeliverChoice(gpointer data) {
+    auto* choice = static_cast<Choice*>(data);
+    gtkafx::Send(choice->hWnd, WM_SYSCOMMAND, choice->id, 0);
+    delete choice;
+    return G_SOURCE_REMOVE;
+}
+
+void OnActivate(GtkMenuItem* item, gpointer data) {
+    auto* h = static_cast<HWND>(data);
+    const auto id = static_cast<UINT>(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "id")));
+    g_idle_add_full(G_PRIORITY_HIGH_IDLE, DeliverChoice, new Choice{h, id}, nullptr);
+}
+
+}  // namespace
+
+void gtkafx::PopupSystemMenu(HWND h, const GdkEvent* trigger) {
+    if (h == nullptr || !h->hasSysMenu || !GTK_IS_WINDOW(h->widget)) return;
+    GtkWidget* menu = gtk_menu_new();
+    gtk_menu_attach_to_widget(GTK_MENU(menu), h->widget, nullptr);
+    for (const auto& item : h->sysMenuItems.items) {
+        GtkWidget* w;
+        if (item.flags & MF_SEPARATOR) {
+            w = gtk_separator_menu_item_new();
+        } else {
+            w = gtk_menu_item_new_with_mnemonic(MnemonicText(item.text.c_str()).c_str());
+            g_object_set_data(G_OBJECT(w), "id", GUINT_TO_POINTER(item.id));
+            g_signal_connect(w, "activate", G_CALLBACK(OnActivate), h);
+        }
+        gtk_widget_show(w);
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), w);
+    }
+    // A menu lives until it closes.
+    g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
+                         g_idle_add(
+                             [](gpointer m) {
+                                 gtk_widget_destroy(GTK_WIDGET(m));
+                                 return G_SOURCE_REMOVE;
+                             },
+                             shell);
+                     }),
+                     nullptr);
+    const bool byPointer = trigger && (trigger->type == GDK_BUTTON_PRESS);
+    if (byPointer && !(h->titleIcon && gtk_widget_is_ancestor(
+                                           gtk_get_event_widget(const_cast<GdkEvent*>(trigger)),
+                                           gtk_widget_get_parent(h->titleIcon)))) {
+        gtk_menu_popup_at_pointer(GTK_MENU(menu), trigger);
+    } else if (h->titleIcon && gtk_widget_get_mapped(h->titleIcon)) {
+        gtk_menu_popup_at_widget(GTK_MENU(menu), h->titleIcon, GDK_GRAVITY_SOUTH_WEST,
+                                 GDK_GRAVITY_NORTH_WEST, trigger);
+    } else {
+        gtk_menu_popup_at_widget(GTK_MENU(menu), h->client, GDK_GRAVITY_NORTH_WEST,
+                                 GDK_GRAVITY_NORTH_WEST, trigger);
+    }
+    if (!byPointer) gtk_menu_shell_select_first(GTK_MENU_SHELL(menu), FALSE);
+}
+
+void gtkafx::BuildTitleBar(HWND, bool) {}

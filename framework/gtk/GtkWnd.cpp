@@ -1,0 +1,173 @@
+// CWnd's window services on GTK 3.
+#include <gtk/gtk.h>
+
+#include "framework/CWnd.h"
+#include "framework/gtk/GtkTimer.h"
+#include "framework/gtk/WindowImpl.h"
+
+int GetSystemMetrics(int index) {
+    switch (index) {
+        case SM_CXICON:
+        case SM_CYICON:
+            return 32;
+        default:
+            return 0;
+    }
+}
+
+LRESULT gtkafx::Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return hWnd && hWnd->wnd ? hWnd->wnd->WindowProc(message, wParam, lParam) : 0;
+}
+
+CWnd* CWnd::FromHandle(HWND hWnd) { return hWnd ? hWnd->wnd : nullptr; }
+
+void CWnd::SetWindowText(LPCTSTR text) {
+    if (m_hWnd == nullptr || m_hWnd->widget == nullptr) return;
+    GtkWidget* w = m_hWnd->widget;
+    const char* t = text ? text : "";
+    if (GTK_IS_WINDOW(w))
+        gtk_window_set_title(GTK_WINDOW(w), t);
+    else if (GTK_IS_BUTTON(w))
+        gtk_button_set_label(GTK_BUTTON(w), t);
+    else if (GTK_IS_LABEL(w))
+        gtk_label_set_text(GTK_LABEL(w), t);
+}
+
+CWnd* CWnd::GetDlgItem(int nID) const {
+    if (m_hWnd == nullptr) return nullptr;
+    for (const auto& child : m_hWnd->children)
+        if (child->id == nID) return child->wnd;
+    return nullptr;
+}
+
+BOOL CWnd::ShowWindow(int nCmdShow) {
+    if (m_hWnd == nullptr || m_hWnd->widget == nullptr) return FALSE;
+    GtkWidget* w = m_hWnd->widget;
+    const BOOL wasVisible = gtk_widget_get_visible(w);
+    if (nCmdShow == SW_HIDE)
+        gtk_widget_hide(w);
+    else
+        gtk_widget_show(w);
+    return wasVisible;
+}
+
+BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT nFlags) {
+    // Only placing without a change of z-order is offered; children keep their order.
+    if (m_hWnd == nullptr || m_hWnd->widget == nullptr) return FALSE;
+    GtkWidget* w = m_hWnd->widget;
+    if (GTK_IS_WINDOW(w)) {
+        if (!(nFlags & SWP_NOMOVE)) gtk_window_move(GTK_WINDOW(w), x, y);
+        return TRUE;
+    }
+    HWND parent = m_hWnd->parent;
+    if (!(nFlags & SWP_NOMOVE) && parent && parent->client)
+        gtk_fixed_move(GTK_FIXED(parent->client), w, x, y);
+    if (!(nFlags & SWP_NOSIZE)) gtk_widget_set_size_request(w, cx, cy);
+    return TRUE;
+}
+
+void CWnd::GetClientRect(RECT* rect) const {
+    if (rect == nullptr) return;
+    *rect = CRect();
+    if (m_hWnd == nullptr) return;
+    if (m_hWnd->client) {
+        *rect = m_hWnd->client_rect;
+        return;
+    }
+    int w = 0, h = 0;
+    gtk_widget_get_size_request(m_hWnd->widget, &w, &h);
+    *rect = CRect(0, 0, w, h);
+}
+
+BOOL CWnd::IsIconic() const { return m_hWnd && m_hWnd->iconic; }
+
+UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*) {
+    if (m_hWnd == nullptr) return 0;
+    gtkafx::StartTimer(m_hWnd, nIDEvent, nElapse);
+    return nIDEvent;
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return gtkafx::Send(m_hWnd, message, wParam, lParam);
+}
+
+CMenu* CWnd::GetSystemMenu(BOOL) const {
+    if (m_hWnd == nullptr || !m_hWnd->hasSysMenu) return nullptr;
+    return &m_hWnd->sysMenu;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
+    if (pParent == nullptr || pParent->m_hWnd == nullptr) return FALSE;
+    for (const auto& child : pParent->m_hWnd->children) {
+        if (child->id != static_cast<int>(nID)) continue;
+        child->wnd = this;
+        m_hWnd = child.get();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+namespace {
+
+void SetIcons(HWND h) {
+    GList* list = nullptr;
+    for (HICON icon : {h->smallIcon, h->bigIcon}) {
+        if (icon == nullptr) continue;
+        for (GdkPixbuf* p : {icon->small, icon->big})
+            if (p) list = g_list_append(list, p);
+    }
+    if (list) gtk_window_set_icon_list(GTK_WINDOW(h->widget), list);
+    g_list_free(list);
+    if (h->titleIcon && h->smallIcon && h->smallIcon->small)
+        gtk_image_set_from_pixbuf(GTK_IMAGE(h->titleIcon), h->smallIcon->small);
+}
+
+}  // namespace
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND h = m_hWnd;
+    if (h == nullptr) return 0;
+    switch (message) {
+        case WM_SYSCOMMAND:
+            if (!GTK_IS_WINDOW(h->widget)) return 0;
+            switch (wParam & 0xFFF0) {
+                case SC_MINIMIZE:
+                    gtk_window_iconify(GTK_WINDOW(h->widget));
+                    break;
+                case SC_RESTORE:
+                    gtk_window_deiconify(GTK_WINDOW(h->widget));
+                    break;
+                case SC_CLOSE:
+                    SendMessage(WM_CLOSE);
+                    break;
+                case SC_KEYMENU:
+                    gtkafx::PopupSystemMenu(h, nullptr);
+                    break;
+                default:
+                    break;
+            }
+            return 0;
+        case WM_SETICON: {
+            if (!GTK_IS_WINDOW(h->widget)) return 0;
+            HICON icon = reinterpret_cast<HICON>(lParam);
+            HICON& slot = wParam == ICON_BIG ? h->bigIcon : h->smallIcon;
+            HICON old = slot;
+            slot = icon;
+            SetIcons(h);
+            return reinterpret_cast<LRESULT>(old);
+        }
+        case WM_PAINT:
+            h->defaultPaint = true;
+            return 0;
+        case WM_ICONERASEBKGND: {
+            auto* dc = reinterpret_cast<HDC__*>(wParam);
+            if (dc == nullptr || dc->cr == nullptr) return 0;
+            gtk_render_background(gtk_widget_get_style_context(h->widget), dc->cr, 0, 0,
+                                  gtk_widget_get_allocated_width(h->widget),
+                                  gtk_widget_get_allocated_height(h->widget));
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,5 @@
+#include "ui/CAboutBox.h"
+
+#include "resources/resource.h"
+
+CAboutBox::CAboutBox() : CDialog(IDD_ABOUTBOX) {}

@@ -1,0 +1,20 @@
+#include "ui/CNoiseApp.h"
+
+#include "ui/CNoiseDlg.h"
+
+BEGIN_MESSAGE_MAP(CNoiseApp, CWinApp)
+ON_COMMAND(ID_HELP, OnHelp)
+END_MESSAGE_MAP()
+
+CNoiseApp theApp;
+
+BOOL CNoiseApp::InitInstance() {
+    Enable3dControlsStatic();
+
+    CNoiseDlg dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+
+    // Ends the program rather than running a message loop of the framework's own.
+    return FALSE;
+}

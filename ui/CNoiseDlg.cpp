@@ -1,0 +1,115 @@
+#include "ui/CNoiseDlg.h"
+
+#include "framework/CDataExchange.h"
+#include "framework/CMenu.h"
+#include "framework/CPaintDC.h"
+#include "framework/CString.h"
+#include "framework/CWinApp.h"
+#include "playback/CSoundSwitch.h"
+#include "resources/resource.h"
+#include "ui/CAboutBox.h"
+#include "volume/CAudioOutput.h"
+
+CNoiseDlg::CNoiseDlg(CWnd* pParent)
+    : CDialog(IDD_VESKNOISE_DIALOG, pParent),
+      m_ramp(CAudioOutput::Default(), *this),
+      m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
+
+void CNoiseDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_VOLUME, m_slider);
+}
+
+BEGIN_MESSAGE_MAP(CNoiseDlg, CDialog)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_BN_CLICKED(IDC_SOUND, OnSound)
+ON_WM_HSCROLL()
+ON_WM_TIMER()
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+BOOL CNoiseDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    CMenu* pSysMenu = GetSystemMenu(FALSE);
+    if (pSysMenu != nullptr) {
+        CString strAboutMenu;
+        strAboutMenu.LoadString(IDS_ABOUTBOX);
+        if (!strAboutMenu.IsEmpty()) {
+            pSysMenu->AppendMenu(MF_SEPARATOR);
+            pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
+        }
+    }
+
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+
+    // The pattern covers the whole client area once shown.
+    CRect rect;
+    GetClientRect(&rect);
+    GetDlgItem(IDC_PATTERN)->SetWindowPos(nullptr, 0, 0, rect.right, rect.bottom, SWP_NOZORDER);
+
+    m_ramp.Init(CAudioOutput::Default().GetDeviceVolume());
+
+    m_slider.SetRangeMin(0, FALSE);
+    m_slider.SetRangeMax(255, FALSE);
+    m_slider.SetPos(static_cast<int>(m_ramp.Target()));
+    m_slider.SetTicFreq(51);
+    m_ramp.SetTarget(static_cast<Level>(m_slider.GetPos()));
+
+    SetTimer(ID_GLIDE_TIMER, 20, nullptr);
+    return TRUE;
+}
+
+void CNoiseDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutBox dlgAbout;
+        dlgAbout.DoModal();
+    } else {
+        CDialog::OnSysCommand(nID, lParam);
+    }
+}
+
+void CNoiseDlg::OnPaint() {
+    if (IsIconic()) {
+        CPaintDC dc(this);
+        SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+
+        const int cxIcon = GetSystemMetrics(SM_CXICON);
+        const int cyIcon = GetSystemMetrics(SM_CYICON);
+        CRect rect;
+        GetClientRect(&rect);
+        const int x = (rect.Width() - cxIcon + 1) / 2;
+        const int y = (rect.Height() - cyIcon + 1) / 2;
+        dc.DrawIcon(x, y, m_hIcon);
+    } else {
+        CDialog::OnPaint();
+    }
+}
+
+HICON CNoiseDlg::OnQueryDragIcon() { return m_hIcon; }
+
+void CNoiseDlg::OnSound() { CSoundSwitch(m_ramp, CAudioOutput::Default(), *this).Toggle(); }
+
+void CNoiseDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
+    m_ramp.SetTarget(static_cast<Level>(m_slider.GetPos()));
+    CDialog::OnHScroll(nSBCode, nPos, pScrollBar);
+}
+
+void CNoiseDlg::OnTimer(UINT_PTR nIDEvent) {
+    m_ramp.Tick();
+    CDialog::OnTimer(nIDEvent);
+}
+
+void CNoiseDlg::OnDestroy() {
+    CDialog::OnDestroy();
+    m_ramp.Finish();
+}
+
+void CNoiseDlg::ShowTitle(const char* text) { SetWindowText(text); }
+
+void CNoiseDlg::Show() { GetDlgItem(IDC_PATTERN)->ShowWindow(SW_SHOW); }
+
+void CNoiseDlg::Hide() { GetDlgItem(IDC_PATTERN)->ShowWindow(SW_HIDE); }

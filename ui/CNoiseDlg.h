@@ -1,0 +1,37 @@
+#pragma once
+
+#include "framework/CDialog.h"
+#include "framework/CSliderCtrl.h"
+#include "playback/CIndicator.h"
+#include "volume/CTitleView.h"
+#include "volume/CVolumeRamp.h"
+
+// The program's window: the button, the slider and the pattern. Its messages drive
+// the volume ramp and the sound switch; it shows the ramp's title and the pattern.
+class CNoiseDlg : public CDialog, private CTitleView, private CIndicator {
+public:
+    explicit CNoiseDlg(CWnd* pParent = nullptr);
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+    afx_msg void OnPaint();
+    afx_msg HICON OnQueryDragIcon();
+    afx_msg void OnSound();
+    afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnDestroy();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ShowTitle(const char* text) override;
+    void Show() override;
+    void Hide() override;
+
+    CVolumeRamp m_ramp;
+    CSliderCtrl m_slider;
+    HICON m_hIcon;
+};
