@@ -67,29 +67,30 @@ LRESULT Thunk_Icon(CCmdTarget* t, WPARAM, LPARAM) {
 
 }  // namespace afx
 
-#define DECLARE_MESSAGE_MAP()                          \
-protected:                                             \
-    static const AFX_MSGMAP* GetThisMessageMap();      \
-    const AFX_MSGMAP* GetMessageMap() const override;  \
-                                                       \
+#define DECLARE_MESSAGE_MAP()                         \
+protected:                                            \
+    static const AFX_MSGMAP* GetThisMessageMap();     \
+    const AFX_MSGMAP* GetMessageMap() const override; \
+                                                      \
 private:
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                   \
-    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }             \
-    const AFX_MSGMAP* theClass::GetThisMessageMap() {                                              \
-        using ThisClass = theClass;                                                              \
-        using TheBaseClass = baseClass;                                                          \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)          \
+    const AFX_MSGMAP* theClass::GetMessageMap() const { \
+        return GetThisMessageMap();                     \
+    }                                                   \
+    const AFX_MSGMAP* theClass::GetThisMessageMap() {   \
+        using ThisClass = theClass;                     \
+        using TheBaseClass = baseClass;                 \
         static const AFX_MSGMAP_ENTRY entries[] = {
-#define END_MESSAGE_MAP()                                                            \
-    {0, 0, 0, 0, nullptr}                                                            \
-    }                                                                                \
-    ;                                                                                \
+#define END_MESSAGE_MAP()                                                             \
+    { 0, 0, 0, 0, nullptr }                                                           \
+    }                                                                                 \
+    ;                                                                                 \
     static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, entries}; \
-    return &messageMap;                                                              \
+    return &messageMap;                                                               \
     }
 
-#define ON_COMMAND(id, memberFxn) \
-    {WM_COMMAND, 0, (id), (id), &afx::Thunk_v<&ThisClass::memberFxn>},
+#define ON_COMMAND(id, memberFxn) {WM_COMMAND, 0, (id), (id), &afx::Thunk_v<&ThisClass::memberFxn>},
 #define ON_COMMAND_RANGE(id, idLast, memberFxn) \
     {WM_COMMAND, 0, (id), (idLast), &afx::Thunk_v<&ThisClass::memberFxn>},
 #define ON_BN_CLICKED(id, memberFxn) \

@@ -13,7 +13,9 @@ CurrentMessage* current = nullptr;
 
 }  // namespace
 
-CWnd* afx::WndFromHandle(HWND hWnd) { return CWnd::FromHandle(hWnd); }
+CWnd* afx::WndFromHandle(HWND hWnd) {
+    return CWnd::FromHandle(hWnd);
+}
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     CurrentMessage msg{message, wParam, lParam};
@@ -33,9 +35,21 @@ LRESULT CWnd::Default() {
     return current ? DefWindowProc(current->message, current->wParam, current->lParam) : 0;
 }
 
-void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
-void CWnd::OnPaint() { Default(); }
-void CWnd::OnTimer(UINT_PTR) { Default(); }
-void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
-void CWnd::OnDestroy() { Default(); }
-void CWnd::OnClose() { Default(); }
+void CWnd::OnSysCommand(UINT, LPARAM) {
+    Default();
+}
+void CWnd::OnPaint() {
+    Default();
+}
+void CWnd::OnTimer(UINT_PTR) {
+    Default();
+}
+void CWnd::OnHScroll(UINT, UINT, CScrollBar*) {
+    Default();
+}
+void CWnd::OnDestroy() {
+    Default();
+}
+void CWnd::OnClose() {
+    Default();
+}

@@ -3,7 +3,9 @@
 #include "framework/CCmdTarget.h"
 
 class CMenu;
-class CScrollBar;
+class CWnd;
+// Scroll notifications name their sender; any window will do for it.
+using CScrollBar = CWnd;
 
 #ifndef afx_msg
 #define afx_msg
@@ -49,6 +51,3 @@ protected:
     afx_msg void OnDestroy();
     afx_msg void OnClose();
 };
-
-// Scroll notifications name their sender; only its handle matters here.
-class CScrollBar : public CWnd {};

@@ -89,9 +89,13 @@ void CNoiseDlg::OnPaint() {
     }
 }
 
-HICON CNoiseDlg::OnQueryDragIcon() { return m_hIcon; }
+HICON CNoiseDlg::OnQueryDragIcon() {
+    return m_hIcon;
+}
 
-void CNoiseDlg::OnSound() { CSoundSwitch(m_ramp, CAudioOutput::Default(), *this).Toggle(); }
+void CNoiseDlg::OnSound() {
+    CSoundSwitch(m_ramp, CAudioOutput::Default(), *this).Toggle();
+}
 
 void CNoiseDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
     m_ramp.SetTarget(static_cast<Level>(m_slider.GetPos()));
@@ -108,8 +112,14 @@ void CNoiseDlg::OnDestroy() {
     m_ramp.Finish();
 }
 
-void CNoiseDlg::ShowTitle(const char* text) { SetWindowText(text); }
+void CNoiseDlg::ShowTitle(const char* text) {
+    SetWindowText(text);
+}
 
-void CNoiseDlg::Show() { GetDlgItem(IDC_PATTERN)->ShowWindow(SW_SHOW); }
+void CNoiseDlg::Show() {
+    GetDlgItem(IDC_PATTERN)->ShowWindow(SW_SHOW);
+}
 
-void CNoiseDlg::Hide() { GetDlgItem(IDC_PATTERN)->ShowWindow(SW_HIDE); }
+void CNoiseDlg::Hide() {
+    GetDlgItem(IDC_PATTERN)->ShowWindow(SW_HIDE);
+}

@@ -17,9 +17,13 @@ const DialogTemplate noiseDialog = {
     IDD_VESKNOISE_DIALOG,
     DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
     WS_EX_APPWINDOW,
-    0, 0, 140, 74,
+    0,
+    0,
+    140,
+    74,
     "Vesk Noise",
-    8, "MS Sans Serif",
+    8,
+    "MS Sans Serif",
     items,
 };
 

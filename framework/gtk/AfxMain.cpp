@@ -38,8 +38,9 @@ void gtkafx::EnsureToolkit() {
             std::fprintf(stderr, "vesk-noise: cannot open display %s\n",
                          display && *display ? display : wayland);
         else
-            std::fprintf(stderr, "vesk-noise: no display to open a window on "
-                                 "(neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+            std::fprintf(stderr,
+                         "vesk-noise: no display to open a window on "
+                         "(neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
         std::exit(1);
     }
     gtk_window_set_default_icon_name("vesk-noise");

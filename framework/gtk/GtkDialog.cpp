@@ -26,8 +26,8 @@ std::string FontClass(const DialogTemplate& t) {
         if (face == "MS Sans Serif" || face == "MS Shell Dlg" || face == "MS Shell Dlg 2")
             face = "Sans";
         char css[256];
-        std::snprintf(css, sizeof css, ".%s, .%s * { font-family: \"%s\"; font-size: %upt; }",
-                      cls, cls, face.c_str(), unsigned{t.pointSize ? t.pointSize : 8u});
+        std::snprintf(css, sizeof css, ".%s, .%s * { font-family: \"%s\"; font-size: %upt; }", cls,
+                      cls, face.c_str(), unsigned{t.pointSize ? t.pointSize : 8u});
         GtkCssProvider* provider = gtk_css_provider_new();
         gtk_css_provider_load_from_data(provider, css, -1, nullptr);
         gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
@@ -67,7 +67,7 @@ UINT DefaultButtonId(HWND h) {
 
 gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data) {
     auto* h = static_cast<HWND>(data);
-    const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+    const guint mods = event->state & static_cast<guint>(gtk_accelerator_get_default_mod_mask());
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
     switch (event->keyval) {
         case GDK_KEY_Escape:
@@ -82,14 +82,14 @@ gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data) {
             gtkafx::Send(h, WM_COMMAND, MAKEWPARAM(DefaultButtonId(h), BN_CLICKED), 0);
             return TRUE;
         case GDK_KEY_F10:
-            if (mods != GDK_SHIFT_MASK) return FALSE;
+            if (mods != static_cast<guint>(GDK_SHIFT_MASK)) return FALSE;
             gtkafx::PopupSystemMenu(h, reinterpret_cast<GdkEvent*>(event));
             return TRUE;
         case GDK_KEY_Menu:
             gtkafx::PopupSystemMenu(h, reinterpret_cast<GdkEvent*>(event));
             return TRUE;
         case GDK_KEY_space:
-            if (mods != GDK_MOD1_MASK) return FALSE;
+            if (mods != static_cast<guint>(GDK_MOD1_MASK)) return FALSE;
             gtkafx::PopupSystemMenu(h, reinterpret_cast<GdkEvent*>(event));
             return TRUE;
         default:
@@ -167,7 +167,9 @@ void FocusFirstTabStop(HWND h) {
     for (const auto& child : h->children) {
         if ((child->style & WS_TABSTOP) && gtk_widget_get_visible(child->widget) &&
             gtk_widget_get_sensitive(child->widget)) {
-            gtk_window_set_focus(GTK_WINDOW(h->widget), child->widget);
+            // grab_focus, unlike gtk_window_set_focus, also makes it the focus child of
+            // every container on the way, so Tab goes on from it.
+            gtk_widget_grab_focus(child->widget);
             return;
         }
     }

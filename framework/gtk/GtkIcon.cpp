@@ -12,7 +12,9 @@
 
 namespace {
 
-unsigned U16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+unsigned U16(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
 unsigned U32(const std::uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned>(p[3]) << 24);
 }
@@ -88,7 +90,9 @@ HICON gtkafx::LoadIconResource(unsigned id) {
     return icon;
 }
 
-HICON CWinApp::LoadIcon(UINT nIDResource) const { return gtkafx::LoadIconResource(nIDResource); }
+HICON CWinApp::LoadIcon(UINT nIDResource) const {
+    return gtkafx::LoadIconResource(nIDResource);
+}
 
 void gtkafx::DrawIconStretched(cairo_t* cr, HICON icon, int width, int height) {
     if (icon == nullptr || icon->big == nullptr || width <= 0 || height <= 0) return;

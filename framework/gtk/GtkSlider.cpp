@@ -1,5 +1,6 @@
 #include "framework/gtk/GtkSlider.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/CSliderCtrl.h"
@@ -15,9 +16,13 @@ SliderState& State(HWND h) {
     return *static_cast<SliderState*>(g_object_get_data(G_OBJECT(h->widget), "vesk-slider"));
 }
 
-GtkAdjustment* Adjustment(HWND h) { return gtk_range_get_adjustment(GTK_RANGE(h->widget)); }
+GtkAdjustment* Adjustment(HWND h) {
+    return gtk_range_get_adjustment(GTK_RANGE(h->widget));
+}
 
-int Pos(HWND h) { return static_cast<int>(std::lround(gtk_range_get_value(GTK_RANGE(h->widget)))); }
+int Pos(HWND h) {
+    return static_cast<int>(std::lround(gtk_range_get_value(GTK_RANGE(h->widget))));
+}
 
 void OnValueChanged(GtkRange*, gpointer data) {
     auto* h = static_cast<HWND>(data);
@@ -35,7 +40,7 @@ void OnValueChanged(GtkRange*, gpointer data) {
 // and Page Down a fifth of the range, Home and End the ends.
 gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto* h = static_cast<HWND>(data);
-    if (event->state & gtk_accelerator_get_default_mod_mask()) return FALSE;
+    if (event->state & static_cast<guint>(gtk_accelerator_get_default_mod_mask())) return FALSE;
     GtkAdjustment* adj = Adjustment(h);
     const int lo = static_cast<int>(gtk_adjustment_get_lower(adj));
     const int hi = static_cast<int>(gtk_adjustment_get_upper(adj));
@@ -152,4 +157,6 @@ void CSliderCtrl::SetTicFreq(int nFreq) {
     Retick(m_hWnd);
 }
 
-int CSliderCtrl::GetPos() const { return m_hWnd ? Pos(m_hWnd) : 0; }
+int CSliderCtrl::GetPos() const {
+    return m_hWnd ? Pos(m_hWnd) : 0;
+}

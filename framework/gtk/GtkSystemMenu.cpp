@@ -54,9 +54,9 @@ void gtkafx::PopupSystemMenu(HWND h, const GdkEvent* trigger) {
                      }),
                      nullptr);
     const bool byPointer = trigger && (trigger->type == GDK_BUTTON_PRESS);
-    if (byPointer && !(h->titleIcon && gtk_widget_is_ancestor(
-                                           gtk_get_event_widget(const_cast<GdkEvent*>(trigger)),
-                                           gtk_widget_get_parent(h->titleIcon)))) {
+    if (byPointer && !(h->titleIcon &&
+                       gtk_widget_is_ancestor(gtk_get_event_widget(const_cast<GdkEvent*>(trigger)),
+                                              gtk_widget_get_parent(h->titleIcon)))) {
         gtk_menu_popup_at_pointer(GTK_MENU(menu), trigger);
     } else if (h->titleIcon && gtk_widget_get_mapped(h->titleIcon)) {
         gtk_menu_popup_at_widget(GTK_MENU(menu), h->titleIcon, GDK_GRAVITY_SOUTH_WEST,

@@ -24,7 +24,9 @@ gboolean Dispatch(GSource* source, GSourceFunc, gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
-void Finalize(GSource* source) { delete reinterpret_cast<TimerSource*>(source)->schedule; }
+void Finalize(GSource* source) {
+    delete reinterpret_cast<TimerSource*>(source)->schedule;
+}
 
 GSourceFuncs funcs = {nullptr, nullptr, Dispatch, Finalize, nullptr, nullptr};
 

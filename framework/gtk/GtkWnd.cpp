@@ -19,7 +19,9 @@ LRESULT gtkafx::Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return hWnd && hWnd->wnd ? hWnd->wnd->WindowProc(message, wParam, lParam) : 0;
 }
 
-CWnd* CWnd::FromHandle(HWND hWnd) { return hWnd ? hWnd->wnd : nullptr; }
+CWnd* CWnd::FromHandle(HWND hWnd) {
+    return hWnd ? hWnd->wnd : nullptr;
+}
 
 void CWnd::SetWindowText(LPCTSTR text) {
     if (m_hWnd == nullptr || m_hWnd->widget == nullptr) return;
@@ -79,7 +81,9 @@ void CWnd::GetClientRect(RECT* rect) const {
     *rect = CRect(0, 0, w, h);
 }
 
-BOOL CWnd::IsIconic() const { return m_hWnd && m_hWnd->iconic; }
+BOOL CWnd::IsIconic() const {
+    return m_hWnd && m_hWnd->iconic;
+}
 
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*) {
     if (m_hWnd == nullptr) return 0;

@@ -29,12 +29,12 @@ struct HWND__ {
     int id = -1;
     std::string windowClass;
     DWORD style = 0;
-    CRect client_rect;            // dialogs: client area in pixels
+    CRect client_rect;                              // dialogs: client area in pixels
     std::vector<std::unique_ptr<HWND__>> children;  // dialogs: controls in creation order
     std::vector<GSource*> timers;
 
-    HICON image = nullptr;        // SS_ICON statics: the icon drawn stretched
-    HICON bigIcon = nullptr;      // WM_SETICON
+    HICON image = nullptr;    // SS_ICON statics: the icon drawn stretched
+    HICON bigIcon = nullptr;  // WM_SETICON
     HICON smallIcon = nullptr;
     GtkWidget* titleIcon = nullptr;  // the small icon in the title bar
 
@@ -43,9 +43,9 @@ struct HWND__ {
     bool hasSysMenu = false;
 
     bool iconic = false;
-    bool settingPos = false;     // the program, not the user, is moving the slider
-    HDC__* paintDC = nullptr;    // set while a draw is being dispatched as WM_PAINT
-    bool defaultPaint = false;   // the WM_PAINT handler asked for the default painting
+    bool settingPos = false;    // the program, not the user, is moving the slider
+    HDC__* paintDC = nullptr;   // set while a draw is being dispatched as WM_PAINT
+    bool defaultPaint = false;  // the WM_PAINT handler asked for the default painting
     bool ended = false;
     std::intptr_t result = 0;
     GMainLoop* loop = nullptr;
