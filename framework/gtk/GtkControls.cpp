@@ -50,6 +50,8 @@ GtkWidget* MakeStatic(HWND h, const DialogItemTemplate& item, int& cx, int& cy) 
                                      gtkafx::MnemonicText(item.text ? item.text : "").c_str());
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    // Wrapped to the control's width: its natural width would widen the whole window.
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
     const DWORD align = item.style & 0x3;
     gtk_label_set_justify(GTK_LABEL(label), align == SS_CENTER ? GTK_JUSTIFY_CENTER
                                             : align == 2       ? GTK_JUSTIFY_RIGHT

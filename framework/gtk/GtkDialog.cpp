@@ -7,6 +7,7 @@
 
 #include "framework/CDialog.h"
 #include "framework/DialogTemplate.h"
+#include "framework/gtk/GtkClientArea.h"
 #include "framework/gtk/GtkControls.h"
 #include "framework/gtk/GtkTimer.h"
 #include "framework/gtk/WindowImpl.h"
@@ -144,7 +145,7 @@ void Build(HWND h, const DialogTemplate& t, HWND parent) {
     }
     gtkafx::BuildTitleBar(h, (t.style & WS_CAPTION) == WS_CAPTION);
 
-    GtkWidget* client = gtk_fixed_new();
+    GtkWidget* client = gtkafx::NewClientArea(0, 0);
     h->client = client;
     gtk_style_context_add_class(gtk_widget_get_style_context(client), FontClass(t).c_str());
     gtk_container_add(GTK_CONTAINER(win), client);

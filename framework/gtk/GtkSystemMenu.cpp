@@ -68,4 +68,50 @@ void gtkafx::PopupSystemMenu(HWND h, const GdkEvent* trigger) {
     if (!byPointer) gtk_menu_shell_select_first(GTK_MENU_SHELL(menu), FALSE);
 }
 
-void gtkafx::BuildTitleBar(HWND, bool) {}
+namespace {
+
+gboolean OnTitleBarButton(GtkWidget*, GdkEventButton* event, gpointer data) {
+    if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_SECONDARY) return FALSE;
+    gtkafx::PopupSystemMenu(static_cast<HWND>(data), reinterpret_cast<GdkEvent*>(event));
+    return TRUE;
+}
+
+gboolean OnIconButton(GtkWidget*, GdkEventButton* event, gpointer data) {
+    if (event->type != GDK_BUTTON_PRESS) return event->type == GDK_2BUTTON_PRESS;
+    if (event->button != GDK_BUTTON_PRIMARY && event->button != GDK_BUTTON_SECONDARY) return FALSE;
+    auto* h = static_cast<HWND>(data);
+    // Below the icon, as the classic window menu opens, whichever button it was.
+    gtkafx::PopupSystemMenu(h, nullptr);
+    return TRUE;
+}
+
+}  // namespace
+
+void gtkafx::BuildTitleBar(HWND h, bool hasCaption) {
+    if (!hasCaption) return;
+    // Desktops don't let a program add to their own window menu, so the window draws its
+    // title bar itself and offers its system menu there.
+    GtkWidget* bar = gtk_header_bar_new();
+    h->titleBar = bar;
+    gtk_header_bar_set_title(GTK_HEADER_BAR(bar), gtk_window_get_title(GTK_WINDOW(h->widget)));
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
+    gtk_header_bar_set_decoration_layout(
+        GTK_HEADER_BAR(bar), (h->style & WS_MINIMIZEBOX) ? ":minimize,close" : ":close");
+    if (h->hasSysMenu) {
+        GtkWidget* box = gtk_event_box_new();
+        GtkWidget* icon = gtk_image_new();
+        gtk_widget_set_size_request(icon, 16, 16);
+        gtk_container_add(GTK_CONTAINER(box), icon);
+        gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+        g_signal_connect(box, "button-press-event", G_CALLBACK(OnIconButton), h);
+        atk_object_set_name(gtk_widget_get_accessible(box), "System menu");
+        gtk_widget_show(icon);
+        gtk_header_bar_pack_start(GTK_HEADER_BAR(bar), box);
+        h->titleIcon = icon;
+        // Shown once the window has an icon to put there.
+        gtk_widget_set_no_show_all(box, TRUE);
+    }
+    g_signal_connect(bar, "button-press-event", G_CALLBACK(OnTitleBarButton), h);
+    gtk_window_set_titlebar(GTK_WINDOW(h->widget), bar);
+    gtk_widget_show(bar);
+}

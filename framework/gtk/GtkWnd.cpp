@@ -27,9 +27,10 @@ void CWnd::SetWindowText(LPCTSTR text) {
     if (m_hWnd == nullptr || m_hWnd->widget == nullptr) return;
     GtkWidget* w = m_hWnd->widget;
     const char* t = text ? text : "";
-    if (GTK_IS_WINDOW(w))
+    if (GTK_IS_WINDOW(w)) {
         gtk_window_set_title(GTK_WINDOW(w), t);
-    else if (GTK_IS_BUTTON(w))
+        if (m_hWnd->titleBar) gtk_header_bar_set_title(GTK_HEADER_BAR(m_hWnd->titleBar), t);
+    } else if (GTK_IS_BUTTON(w))
         gtk_button_set_label(GTK_BUTTON(w), t);
     else if (GTK_IS_LABEL(w))
         gtk_label_set_text(GTK_LABEL(w), t);
@@ -122,8 +123,21 @@ void SetIcons(HWND h) {
     }
     if (list) gtk_window_set_icon_list(GTK_WINDOW(h->widget), list);
     g_list_free(list);
-    if (h->titleIcon && h->smallIcon && h->smallIcon->small)
-        gtk_image_set_from_pixbuf(GTK_IMAGE(h->titleIcon), h->smallIcon->small);
+    if (h->titleIcon && h->smallIcon) {
+        // On a scaled display the big image gives the small one its pixels.
+        const int scale = gtk_widget_get_scale_factor(h->titleIcon);
+        GdkPixbuf* image =
+            scale >= 2 && h->smallIcon->big ? h->smallIcon->big : h->smallIcon->small;
+        if (image == nullptr) image = h->smallIcon->big;
+        if (image) {
+            const int size = gdk_pixbuf_get_width(image);
+            cairo_surface_t* surface =
+                gdk_cairo_surface_create_from_pixbuf(image, size > 16 ? size / 16 : 1, nullptr);
+            gtk_image_set_from_surface(GTK_IMAGE(h->titleIcon), surface);
+            cairo_surface_destroy(surface);
+            gtk_widget_show(gtk_widget_get_parent(h->titleIcon));
+        }
+    }
 }
 
 }  // namespace

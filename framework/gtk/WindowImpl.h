@@ -36,7 +36,8 @@ struct HWND__ {
     HICON image = nullptr;    // SS_ICON statics: the icon drawn stretched
     HICON bigIcon = nullptr;  // WM_SETICON
     HICON smallIcon = nullptr;
-    GtkWidget* titleIcon = nullptr;  // the small icon in the title bar
+    GtkWidget* titleBar = nullptr;   // the title bar the framework draws itself
+    GtkWidget* titleIcon = nullptr;  // the small icon in it, which opens the system menu
 
     HMENU__ sysMenuItems;
     CMenu sysMenu;
