@@ -88,6 +88,11 @@ gboolean OnIconButton(GtkWidget*, GdkEventButton* event, gpointer data) {
 }  // namespace
 
 void gtkafx::BuildTitleBar(HWND h, bool hasCaption) {
+#ifndef VESK_CLIENT_SIDE_TITLE_BAR
+    // The window manager's title bar; the system menu opens from the keyboard only.
+    (void)h, (void)hasCaption, (void)OnTitleBarButton, (void)OnIconButton;
+    return;
+#endif
     if (!hasCaption) return;
     // Desktops don't let a program add to their own window menu, so the window draws its
     // title bar itself and offers its system menu there.

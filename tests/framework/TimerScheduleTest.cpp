@@ -1,4 +1,4 @@
-// Window timer slots: on the ideal times, never drifting, never catching up.
+// Window timer slots: on the ideal times, never drifting, never bunching up.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -19,21 +19,28 @@ std::vector<std::int64_t> DueTimes(TimerSchedule& s, const std::vector<std::int6
 
 }  // namespace
 
-TEST(TimerSchedule, LatenessBelowAPeriodNeverAddsUp) {
+TEST(TimerSchedule, LatenessNeverAddsUp) {
     TimerSchedule s(1000, 20);
-    // Every tick 19 late: a re-arm from dispatch time would be at 1000 + 39 n by now.
-    EXPECT_EQ(DueTimes(s, {19, 19, 19, 19}), (std::vector<std::int64_t>{1020, 1040, 1060, 1080}));
+    // Every tick 9 late: a re-arm from dispatch time would be at 1000 + 29 n by now.
+    EXPECT_EQ(DueTimes(s, {9, 9, 9, 9}), (std::vector<std::int64_t>{1020, 1040, 1060, 1080}));
     EXPECT_EQ(s.Due(), 1100);
 }
 
-TEST(TimerSchedule, ALateTickSkipsToTheNextFutureSlot) {
-    TimerSchedule s(0, 20);
-    // 75 late at 20: slots 40, 60 and 80 have passed; the next one is 100, once.
-    EXPECT_EQ(DueTimes(s, {75, 0, 0}), (std::vector<std::int64_t>{20, 100, 120}));
-    // Dispatched exactly on a later slot: that slot is taken as done.
-    TimerSchedule t(0, 20);
-    t.Advance(60);
-    EXPECT_EQ(t.Due(), 80);
+TEST(TimerSchedule, ALateTickIsFollowedByTheNextSlotAtLeastHalfAPeriodAway) {
+    struct {
+        std::int64_t late, next;
+    } cases[] = {
+        {0, 40},    // on time
+        {10, 40},   // the next slot is still half a period away
+        {11, 60},   // 9 ms to the next slot: that one is skipped
+        {75, 120},  // several slots passed: no catching up, and 100 is too close
+        {60, 100},  // dispatched right on a later slot: that slot counts as done
+    };
+    for (const auto& c : cases) {
+        TimerSchedule s(0, 20);
+        s.Advance(s.Due() + c.late);
+        EXPECT_EQ(s.Due(), c.next) << "late by " << c.late;
+    }
 }
 
 TEST(TimerSchedule, AnEarlyDispatchStillWaitsForTheNextSlot) {
