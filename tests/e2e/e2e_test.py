@@ -132,6 +132,17 @@ class Program(unittest.TestCase):
         self.watch.wait_removed(prog.pid, CLOSE)
         self.assertEqual(self.watch.level(prog.pid), 3)
 
+    def test_window_keeps_its_size_while_the_title_counts(self):
+        """The window has its template's fixed size: a title that grows from "Vesk Noise 0"
+        to "Vesk Noise 100" does not widen it."""
+        prog = self.start()
+        prog.key("Tab", "Home")
+        self.settle(prog, 0)
+        small = self.still_window(prog, "title-0.png").shape
+        prog.key("End")
+        self.settle(prog, 255)
+        self.assertEqual(self.still_window(prog, "title-100.png").shape, small)
+
     def test_space_switches_the_sound_and_the_pattern(self):
         """Space on the focused button: the pattern covers the client area with the controls
         still drawn, and the sound fades in from silence; Space again stops both."""
@@ -173,6 +184,21 @@ class Program(unittest.TestCase):
         tail = samples[rec.index(time_off + 0.2):]
         self.assertGreater(len(tail), 4410)
         self.assertEqual(float(abs(tail).max()), 0.0)
+
+    def still_window(self, prog, name):
+        """The window as the screen shows it, once two screenshots in a row agree."""
+        path = os.path.join(self.out, name)
+        last = [None]
+
+        def steady():
+            x, y, w, h = prog.geometry()
+            area = d.screenshot(path)[y:y + h, x:x + w].copy()
+            same = last[0] is not None and last[0].shape == area.shape and (last[0] == area).all()
+            last[0] = area
+            return same
+
+        d.wait_until(steady, 30, f"the window to hold still for {name}")
+        return last[0]
 
     def no_pattern(self, prog):
         x, y, w, h = prog.geometry()
@@ -259,8 +285,7 @@ class Program(unittest.TestCase):
         prog = self.start()
         prog.key("Tab", "End")
         self.settle(prog, 255)
-        x, y, w, h = prog.geometry()
-        before = d.screenshot(os.path.join(self.out, "before-minimize.png"))[y:y + h, x:x + w]
+        before = self.still_window(prog, "before-minimize.png")
 
         mark = time.monotonic()
         prog.key("Home")
@@ -279,10 +304,124 @@ class Program(unittest.TestCase):
         self.assertEqual(d.window_state(prog.wid), "Normal")
         prog.key("End")
         self.settle(prog, 255)
-        x, y, w, h = prog.geometry()
-        after = d.screenshot(os.path.join(self.out, "after-restore.png"))[y:y + h, x:x + w]
+        after = self.still_window(prog, "after-restore.png")
         self.assertEqual(before.shape, after.shape)
         self.assertLess(float((before != after).any(axis=2).mean()), 0.01)
+
+    # --- the About box -------------------------------------------------------
+
+    ABOUT_TEXTS = ("About Vesk", "Vesk Noise", "OK", "1/f noise", "3 dB per octave",
+                   "most prevalent in nature", "frequency range of", "20 to 20,000 Hertz",
+                   "Raw data from")
+
+    def wait_about(self, prog):
+        def shown():
+            ids = d.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(prog.pid),
+                        "--name", "^About Vesk$", check=False).split()
+            return int(ids[0]) if ids else None
+
+        return d.wait_until(shown, START, "the About box")
+
+    def wait_about_gone(self, prog, about):
+        d.wait_until(lambda: about not in d.windows_of(prog.pid), CLOSE, "the About box to close")
+
+    def check_about_texts(self, about, name):
+        path = os.path.join(self.out, name)
+        x, y, w, h = d.wait_until(lambda: self.drawn(about, path), START, "the About box drawn")
+        words = d.read_text(path, (x, y, x + w, y + h))
+        text = " ".join(d.text_of(words).split())
+        # OCR reads 1/f as l/f now and then; the rest must be there word for word.
+        missing = [t for t in self.ABOUT_TEXTS if t.replace("1/f", "/f") not in text]
+        self.assertFalse(missing, f"not on the screen: {missing}; read: {text}")
+        return words
+
+    def drawn(self, wid, path):
+        """The window's geometry once the screenshot shows it with text on it."""
+        x, y, w, h = d.window_geometry(wid)
+        area = d.screenshot(path)[y:y + h, x:x + w]
+        return (x, y, w, h) if (area.sum(axis=2) < 200).mean() > 0.005 else None
+
+    def menu(self, prog):
+        """The popup menu of the program: a window of it on the screen besides the main one
+        (the toolkit keeps a tiny one off the screen)."""
+        for wid in d.windows_of(prog.pid):
+            x, y, w, h = d.window_geometry(wid)
+            if wid != prog.wid and x >= 0 and y >= 0 and w > 20 and h > 20:
+                return wid
+        return None
+
+    def test_about_box_from_the_icon_menu_by_mouse(self):
+        """A click on the title bar's icon, then on "About Vesk..." in its menu, opens the
+        About box with its texts; behind it the glide goes on and the sound plays; Esc
+        closes it and the main window still works."""
+        prog = self.start()
+        prog.key("Tab", "End")
+        self.settle(prog, 255)
+        prog.key("shift+Tab")
+        rec = self.record("about")
+        mark = time.monotonic()
+        prog.key("space")
+        self.watch.wait_level(prog.pid, 0, SWEEP, mark)
+        # The fade-in from silence is under way: 5.1 s to full scale.
+        shot = d.screenshot(os.path.join(self.out, "icon.png"))
+        client = self.client_area(prog, shot)
+        x, y, w, h = prog.geometry()
+        band = shot[y:client[1], x:x + w]
+        magenta, _ = d.pattern_masks(band)
+        ys, xs = magenta.nonzero()
+        self.assertTrue(len(xs), "no window icon in the title bar")
+        # The icon's loudspeaker lies left of its magenta beam.
+        d.click(x + int(xs.min()) - 4, y + int(ys.mean()))
+
+        menu_id = d.wait_until(lambda: self.menu(prog), START, "the system menu")
+        mx, my, mw, mh = d.wait_until(lambda: self.drawn(menu_id, os.path.join(self.out, "menu.png")),
+                                      START, "the menu drawn")
+        words = d.read_text(os.path.join(self.out, "menu.png"), (mx, my, mx + mw, my + mh))
+        # (The highlighted first entry, Minimize, is white on blue: beyond the OCR.)
+        self.assertIn("Close About Vesk...", d.text_of(words))
+        about_item = next(c for word, c in words if word == "About")
+        d.click(*about_item)
+        about = self.wait_about(prog)
+        opened = time.monotonic()
+        self.check_about_texts(about, "about-by-mouse.png")
+
+        # Behind the box the glide goes on, with the title, and the sound plays.
+        self.watch.wait_holding(prog.pid, 255, SWEEP)
+        self.assertIn(about, d.windows_of(prog.pid), "the About box went away by itself")
+        later = [lv for lv in self.watch.levels(prog.pid, since=opened)]
+        self.assertGreater(len(later), 10, "the glide stopped while the About box was open")
+        check_steps(self.watch.levels(prog.pid, since=mark), 0, 255)
+        self.assertEqual(prog.title(), "Vesk Noise 100")
+        titled = [t for t, name in prog.spy.snapshot() if t > opened]
+        self.assertGreater(len(titled), 10, "the title stopped counting under the About box")
+        rec.wait_covers(time.monotonic())
+        samples = rec.stop()
+        playing = samples[rec.index(opened):]
+        self.assertGreater(d.rms_blocks(playing, d.RATE // 10).min(), 0, "the sound stopped")
+
+        d.activate(about)
+        d.run("xdotool", "key", "Escape")
+        self.wait_about_gone(prog, about)
+        # The main window works again: Space switches the sound off and the pattern goes.
+        prog.key("space")
+        d.wait_until(lambda: self.no_pattern(prog), 30, "the pattern to go")
+
+    def test_about_box_by_keyboard_and_closed_with_ok(self):
+        """Shift+F10 opens the system menu, its mnemonic A the About box; a click on OK closes
+        it and the main window still works."""
+        prog = self.start()
+        prog.key("shift+F10")
+
+        d.wait_until(lambda: self.menu(prog), START, "the system menu")
+        d.run("xdotool", "key", "a")
+        about = self.wait_about(prog)
+        words = self.check_about_texts(about, "about-by-keyboard.png")
+        d.click(*next(c for word, c in words if word == "OK"))
+        self.wait_about_gone(prog, about)
+        mark = time.monotonic()
+        prog.key("space")
+        self.watch.wait_level(prog.pid, 0, SWEEP, mark)
+        d.wait_until(lambda: self.no_pattern(prog) is False, 30, "the pattern")
 
 
 if __name__ == "__main__":

@@ -365,12 +365,20 @@ def pattern_masks(img):
 
 
 def pattern_box(img):
-    """Bounding box (x0, y0, x1, y1), exclusive, of the magenta pixels, or None."""
+    """Bounding box (x0, y0, x1, y1), exclusive, of the pattern, or None.
+
+    Only rows and columns full of magenta count, so that the few magenta pixels of the
+    window icon in the title bar are not taken for the pattern.
+    """
     magenta, _ = pattern_masks(img)
-    ys, xs = np.nonzero(magenta)
-    if len(xs) == 0:
+    rows = magenta.sum(axis=1)
+    full_rows = np.nonzero(rows >= max(20, rows.max() // 4))[0]
+    if len(full_rows) == 0:
         return None
-    return int(xs.min()), int(ys.min()), int(xs.max()) + 1, int(ys.max()) + 1
+    y0, y1 = int(full_rows.min()), int(full_rows.max()) + 1
+    cols = magenta[y0:y1].sum(axis=0)
+    full_cols = np.nonzero(cols >= max(4, cols.max() // 4))[0]
+    return int(full_cols.min()), y0, int(full_cols.max()) + 1, y1
 
 
 class Recorder:
@@ -485,3 +493,32 @@ def octave_levels(samples):
         power[centre] = float(np.sum(spectrum[band]))
     mean_db = np.mean([10 * np.log10(p) for p in power.values() if p > 0])
     return {c: (10 * np.log10(p) - mean_db if p > 0 else float("-inf")) for c, p in power.items()}
+
+
+def read_text(shot_path, box, scale=3):
+    """Words on the screen within box (x0, y0, x1, y1), read by OCR.
+
+    Returns (word, (x, y) centre on the screen) for each word tesseract found.
+    """
+    x0, y0, x1, y1 = box
+    big = shot_path + f".{x0}-{y0}.ocr.png"
+    run("convert", shot_path, "-crop", f"{x1 - x0}x{y1 - y0}+{x0}+{y0}", "+repage", "-scale",
+        f"{scale * 100}%", big)
+    tsv = run("tesseract", big, "-", "tsv")
+    words = []
+    for line in tsv.splitlines()[1:]:
+        f = line.split("\t")
+        if len(f) == 12 and f[11].strip():
+            left, top, width, height = (int(v) for v in f[6:10])
+            centre = (x0 + (left + width // 2) // scale, y0 + (top + height // 2) // scale)
+            words.append((f[11].strip(), centre))
+    return words
+
+
+def text_of(words):
+    return " ".join(w for w, _ in words)
+
+
+def windows_of(pid):
+    out = run("xdotool", "search", "--onlyvisible", "--pid", str(pid), check=False)
+    return [int(w) for w in out.split()]
