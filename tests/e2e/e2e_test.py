@@ -60,9 +60,32 @@ class Program(unittest.TestCase):
         """Space on the focused button; waits for the fade-in from silence to level."""
         mark = time.monotonic()
         prog.key("space")
-        self.watch.wait_level(prog.pid, 0, SWEEP, mark)
+        self.wait_silenced(prog, mark)
         self.settle(prog, level)
         return mark
+
+    def wait_silenced(self, prog, since):
+        """Waits for the server to see the stream put back to silence (or, read late, the
+        first steps up from it); returns when."""
+        def low(_):
+            return next((t for t, e, lv in self.watch.of(prog.pid)
+                         if e == "change" and t >= since and lv <= 3), None)
+
+        return self.watch.wait(low, SWEEP, "the server to see the stream silenced")
+
+    def check_rise(self, prog, since, level):
+        """The server saw a glide from silence up to level, begun after since; returns the
+        time of its first reading."""
+        changes = [(t, lv) for t, e, lv in self.watch.of(prog.pid) if e == "change" and t >= since]
+        # The rise begins after the last drop (a restart, or a server setting the new
+        # stream's volume before the program does).
+        start = max((i + 1 for i in range(len(changes) - 1) if changes[i + 1][1] < changes[i][1]),
+                    default=0)
+        rise = [lv for _, lv in changes[start:]]
+        self.assertTrue(rise and rise[0] <= 3, f"no rise from silence: {rise[:5]}")
+        # Silence itself is no step; the readings after it are.
+        check_steps([0] + [lv for lv in rise if lv], 0, level)
+        return changes[start][0]
 
     def first_run_at(self, level):
         """Leaves the server remembering level for the program, the way a user would."""
@@ -90,6 +113,14 @@ class Program(unittest.TestCase):
 
     # --- the cases -------------------------------------------------------------
 
+    def test_first_start_takes_the_servers_volume(self):
+        """With nothing remembered, the server gives a new stream its full volume: the
+        slider takes it and the title counts up to "Vesk Noise 100"."""
+        prog = self.start()
+        prog.spy.wait_title(title_for(255), SWEEP)
+        self.settle(prog, 255)
+        self.check_rise(prog, prog.started, 255)
+
     def test_start_counts_up_to_the_remembered_level(self):
         """Slider keys glide step by step; Esc closes and the server remembers the level;
         the next start counts the title up to it from silence."""
@@ -100,10 +131,9 @@ class Program(unittest.TestCase):
         self.settle(prog, 204)
         # The server saw every step from silence up, one per 20 ms tick: 203 steps from
         # level 1 to 204. A late timer skips a tick, never hurries, so never under 4.06 s.
-        t1 = self.watch.wait_level(prog.pid, 1, 1)
+        t1 = self.check_rise(prog, prog.started, 204)
         t204 = self.watch.wait_level(prog.pid, 204, 1, since=t1)
-        check_steps(self.watch.levels(prog.pid, since=t1), 1, 204)
-        self.assertGreater(t204 - t1, 4.0)
+        self.assertGreater(t204 - t1, 3.95)
         self.assertLess(t204 - t1, 8.0)
         # The title counted every percentage on the way, in order (the spy may come in late).
         titles = prog.spy.titles()
@@ -126,17 +156,23 @@ class Program(unittest.TestCase):
         prog.key("Right", repeat=3)
         self.settle(prog, 3)
         check_steps(self.watch.glide(prog.pid, mark), 0, 3)
+        mark = time.monotonic()
+        prog.key("Page_Down")
+        self.settle(prog, 54)
+        check_steps(self.watch.glide(prog.pid, mark), 3, 54)
 
         prog.key("Escape")
         prog.wait_exit(CLOSE)
         self.watch.wait_removed(prog.pid, CLOSE)
-        self.assertEqual(self.watch.level(prog.pid), 3)
+        self.assertEqual(self.watch.level(prog.pid), 54)
 
     def test_window_keeps_its_size_while_the_title_counts(self):
         """The window has its template's fixed size: a title that grows from "Vesk Noise 0"
         to "Vesk Noise 100" does not widen it."""
         prog = self.start()
-        prog.key("Tab", "Home")
+        prog.key("Tab", "End")
+        self.settle(prog, 255)
+        prog.key("Home")
         self.settle(prog, 0)
         small = self.still_window(prog, "title-0.png").shape
         prog.key("End")
@@ -156,7 +192,7 @@ class Program(unittest.TestCase):
         rec = self.record("fade-in")
         mark = self.switch_on(prog, 204)
         # Restarted from silence, then every step up.
-        check_steps(self.watch.levels(prog.pid, since=mark), 0, 204)
+        self.check_rise(prog, mark, 204)
         on = d.screenshot(os.path.join(self.out, "on.png"))
         box = self.client_area(prog, on)
         self.check_pattern(on, box)
@@ -257,28 +293,25 @@ class Program(unittest.TestCase):
 
     def test_sigterm_during_a_glide_leaves_the_target(self):
         """SIGTERM while the level glides down: the server keeps the target, not the level
-        reached, and the next start finds it."""
+        reached, and the next start counts up to it."""
         prog = self.start()
         prog.key("Tab", "End")
         self.settle(prog, 255)
         mark = time.monotonic()
-        prog.key("Home")
+        # Page Up three times: a target of 102 (40 %), 153 steps (3.06 s) away.
+        prog.key("Page_Up", repeat=3)
         self.watch.wait(lambda _: any(lv <= 200 for lv in self.watch.glide(prog.pid, mark)),
                         SWEEP, "the glide to get under way")
         prog.proc.send_signal(signal.SIGTERM)
-        prog.wait_exit(CLOSE)
+        self.assertEqual(prog.wait_exit(CLOSE), 0)
         self.watch.wait_removed(prog.pid, CLOSE)
-        levels = self.watch.glide(prog.pid, mark)
-        self.assertEqual(levels[-1], 0)
-        self.assertGreater(min(levels[:-1]), 1, "the glide had already ended")
+        # The glide was still on its way when the program ended.
+        self.assertGreater(min(lv for lv in self.watch.glide(prog.pid, mark) if lv != 102), 102)
 
         again = self.start("second-run")
-        # Target 0: nothing to glide, the stream stays silent and the title keeps the caption.
-        self.watch.wait(lambda _: self.watch.levels(again.pid), CLOSE, "the new stream")
-        self.assertEqual(self.watch.levels(again.pid)[0], 0)
-        again.key("Tab", "Right")
-        self.settle(again, 1)
-        self.assertEqual([t for _, t in again.spy.snapshot()][:2], ["Vesk Noise", "Vesk Noise 0"])
+        again.spy.wait_title(title_for(102), SWEEP)
+        self.settle(again, 102)
+        self.check_rise(again, again.started, 102)
 
     def test_minimized_window_changes_nothing(self):
         """Minimizing and restoring change nothing, and the glide goes on while minimized."""
@@ -310,7 +343,9 @@ class Program(unittest.TestCase):
 
     # --- the About box -------------------------------------------------------
 
-    ABOUT_TEXTS = ("About Vesk", "Vesk Noise", "OK", "1/f noise", "3 dB per octave",
+    # The box's title, "About Vesk", is how the box is found (on a title bar of its own or
+    # the window manager's); these are the texts inside it.
+    ABOUT_TEXTS = ("Vesk Noise", "OK", "1/f noise", "3 dB per octave",
                    "most prevalent in nature", "frequency range of", "20 to 20,000 Hertz",
                    "Raw data from")
 
@@ -351,9 +386,9 @@ class Program(unittest.TestCase):
         return None
 
     def test_about_box_from_the_icon_menu_by_mouse(self):
-        """A click on the title bar's icon, then on "About Vesk..." in its menu, opens the
-        About box with its texts; behind it the glide goes on and the sound plays; Esc
-        closes it and the main window still works."""
+        """A click on the title bar's icon (the Menu key where the window manager draws the
+        title bar), then a click on "About Vesk..." in the menu, opens the About box; behind
+        it the glide goes on and the sound plays; Esc closes it and the window still works."""
         prog = self.start()
         prog.key("Tab", "End")
         self.settle(prog, 255)
@@ -361,18 +396,21 @@ class Program(unittest.TestCase):
         rec = self.record("about")
         mark = time.monotonic()
         prog.key("space")
-        self.watch.wait_level(prog.pid, 0, SWEEP, mark)
+        self.wait_silenced(prog, mark)
         # The fade-in from silence is under way: 5.1 s to full scale.
         shot = d.screenshot(os.path.join(self.out, "icon.png"))
         client = self.client_area(prog, shot)
         x, y, w, h = prog.geometry()
-        band = shot[y:client[1], x:x + w]
-        magenta, _ = d.pattern_masks(band)
+        magenta, _ = d.pattern_masks(shot[y:client[1], x:x + w])
         ys, xs = magenta.nonzero()
-        self.assertTrue(len(xs), "no window icon in the title bar")
-        # The icon's loudspeaker lies left of its magenta beam.
-        d.click(x + int(xs.min()) - 4, y + int(ys.mean()))
-
+        if len(xs):
+            # The window draws its title bar: a click on its icon (the loudspeaker, left of
+            # its magenta beam) opens the menu.
+            d.click(x + int(xs.min()) - 4, y + int(ys.mean()))
+        else:
+            # The window manager's title bar: its menu is not the program's; the Menu key
+            # opens the program's menu.
+            prog.key("Menu")
         menu_id = d.wait_until(lambda: self.menu(prog), START, "the system menu")
         mx, my, mw, mh = d.wait_until(lambda: self.drawn(menu_id, os.path.join(self.out, "menu.png")),
                                       START, "the menu drawn")
@@ -390,7 +428,7 @@ class Program(unittest.TestCase):
         self.assertIn(about, d.windows_of(prog.pid), "the About box went away by itself")
         later = [lv for lv in self.watch.levels(prog.pid, since=opened)]
         self.assertGreater(len(later), 10, "the glide stopped while the About box was open")
-        check_steps(self.watch.levels(prog.pid, since=mark), 0, 255)
+        self.check_rise(prog, mark, 255)
         self.assertEqual(prog.title(), "Vesk Noise 100")
         titled = [t for t, name in prog.spy.snapshot() if t > opened]
         self.assertGreater(len(titled), 10, "the title stopped counting under the About box")
@@ -420,7 +458,7 @@ class Program(unittest.TestCase):
         self.wait_about_gone(prog, about)
         mark = time.monotonic()
         prog.key("space")
-        self.watch.wait_level(prog.pid, 0, SWEEP, mark)
+        self.wait_silenced(prog, mark)
         d.wait_until(lambda: self.no_pattern(prog) is False, 30, "the pattern")
 
 

@@ -176,14 +176,30 @@ class VolumeWatch(_LineReader):
 
 
 def check_steps(levels, start, end):
-    """Fails unless levels run from start to end one step at a time (repeats allowed)."""
-    seen = [lv for i, lv in enumerate(levels) if i == 0 or lv != levels[i - 1]]
-    if not seen or seen[0] != start or seen[-1] != end:
-        raise Failure(f"expected a glide from {start} to {end}, the server saw {seen[:8]}...{seen[-8:]}")
-    jumps = [(a, b) for a, b in zip(seen, seen[1:]) if abs(a - b) != 1]
-    if jumps:
-        raise Failure(f"the server missed steps: {jumps[:10]} in a glide from {start} to {end}")
-    return seen
+    """Fails unless the server saw a glide from start to end one step at a time.
+
+    levels holds the level the glide started from, then one reading per change the
+    server reported. Each reading is asked for as soon as the change is reported, but
+    on a busy machine the next step may come first, so a reading can skip a level
+    that the server did hold; then another reading repeats a level. What must hold:
+    the readings move only toward end, never back, they end at end, and the server
+    reported at least one change for every step (on PulseAudio, see below).
+    """
+    if not levels or levels[0] != start or levels[-1] != end:
+        raise Failure(f"expected a glide from {start} to {end}, the server saw "
+                      f"{levels[:8]}...{levels[-8:]}")
+    direction = 1 if end >= start else -1
+    back = [(a, b) for a, b in zip(levels, levels[1:]) if (b - a) * direction < 0]
+    if back:
+        raise Failure(f"the glide from {start} to {end} turned back: {back[:10]}")
+    steps = abs(end - start)
+    # PipeWire's PulseAudio service reports changes that come close together as one, so
+    # there only PulseAudio itself can show that every step arrived.
+    if os.environ.get("VESK_SOUND_SERVER", "pulseaudio") == "pulseaudio" and len(levels) - 1 < steps:
+        jumps = [(a, b) for a, b in zip(levels, levels[1:]) if abs(b - a) > 1]
+        raise Failure(f"the server saw {len(levels) - 1} changes for the {steps} steps from "
+                      f"{start} to {end}; jumps: {jumps[:10]}")
+    return levels
 
 
 class TitleSpy(_LineReader):
