@@ -520,7 +520,10 @@ def read_text(shot_path, box, scale=3):
     big = shot_path + f".{x0}-{y0}.ocr.png"
     run("convert", shot_path, "-crop", f"{x1 - x0}x{y1 - y0}+{x0}+{y0}", "+repage", "-scale",
         f"{scale * 100}%", big)
-    tsv = run("tesseract", big, "-", "tsv")
+    # One thread: tesseract's OpenMP threads spin, and crawl when tests run side by side.
+    tsv = subprocess.run(["tesseract", big, "-", "tsv"], check=True, timeout=120,
+                         capture_output=True, text=True,
+                         env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout
     words = []
     for line in tsv.splitlines()[1:]:
         f = line.split("\t")
