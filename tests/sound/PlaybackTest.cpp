@@ -1,43 +1,245 @@
 // The noise loop on a real private server, heard through the null sink's monitor.
 #include <gtest/gtest.h>
+#include <pulse/volume.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "playback/CIndicator.h"
+#include "playback/CSoundSwitch.h"
 #include "tests/sound/MainLoop.h"
 #include "tests/sound/MonitorRecorder.h"
 #include "tests/sound/Recording.h"
+#include "tests/sound/Signal.h"
+#include "volume/CTitleView.h"
+#include "volume/CVolumeRamp.h"
 #include "volume/pulse/CPulseAudioOutput.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-constexpr std::size_t kRate = 44100;
+
+constexpr double kRate = 44100;
+constexpr std::size_t kPeriod = 441000;
+constexpr std::size_t kWindow = 4096;
+
+double Samples(std::chrono::milliseconds time) {
+    return kRate * static_cast<double>(time.count()) / 1000;
 }
 
-TEST(Playback, PlaysTheRecordingSampleForSampleAcrossTwoSeams) {
-    const auto recording = RecordingSamples();
-    ASSERT_EQ(recording.size(), 441000u);
+bool OnPulseAudio() {
+    const char* server = std::getenv("VESK_SOUND_SERVER");
+    return server && std::string(server) == "pulseaudio";
+}
+
+// The recorder first (it must hear the very start), then the service.
+class PlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(recording.size(), kPeriod);
+        ASSERT_TRUE(recorder.Started());
+        ASSERT_TRUE(RunUntil([&] { return output.IsReady(); }, 20s));
+    }
+
+    // Keeps the main loop running until the capture reaches past the moment given.
+    std::vector<std::int16_t> CaptureUntil(double position) {
+        EXPECT_TRUE(recorder.WaitForCount(static_cast<std::size_t>(position) + 1));
+        return recorder.Samples();
+    }
+
+    // Where the loop starts over from its first sample near a capture position, if it
+    // does there: the best match of its first samples, which must really begin there
+    // (at their level, and not a later part of the recording).
+    std::optional<std::size_t> StartNear(const std::vector<std::int16_t>& capture, double from,
+                                         double to) {
+        const auto match = Locate(capture, recording, 0, from, to);
+        if (!match || match->correlation < 0.9) return std::nullopt;
+        if (std::abs(GainDb(capture, match->at, recording, 0, 441)) > 1) return std::nullopt;
+        if (OnPulseAudio() && !FindExact(capture, recording, match->at, 1024))
+            return std::nullopt;
+        return match->at;
+    }
+
+    const std::vector<std::int16_t> recording = RecordingSamples();
     MonitorRecorder recorder;
-    ASSERT_TRUE(recorder.Started());
-    CPulseAudioOutput output(NoiseImage());
-    ASSERT_TRUE(RunUntil([&] { return output.IsReady(); }, 20s));
+    CPulseAudioOutput output{NoiseImage()};
+};
+
+struct NoTitle : CTitleView {
+    void ShowTitle(const char*) override {}
+};
+struct NoIndicator : CIndicator {
+    void Show() override {}
+    void Hide() override {}
+};
+
+}  // namespace
+
+TEST_F(PlaybackTest, LoopsWithAPeriodOfExactlyTenSecondsAndNoGap) {
     output.SetDeviceVolume(0xFFFFFFFF);
+    const double called = recorder.PositionAt(g_get_monotonic_time());
     output.StartLoop();
-    const std::size_t start = recorder.Samples().size();
-    ASSERT_TRUE(recorder.WaitForSamples(start + 2 * recording.size() + 2 * kRate));
-    const auto& capture = recorder.Samples();
-    const auto first = FindExact(capture, recording, 0);
-    ASSERT_TRUE(first) << "the recording's start is not in the capture";
-    std::size_t mismatches = 0, firstMismatch = 0;
-    const std::size_t length = 2 * recording.size() + kRate;
-    ASSERT_LE(*first + length, capture.size());
-    for (std::size_t i = 0; i < length; ++i)
-        if (capture[*first + i] != recording[i % recording.size()]) {
-            if (mismatches++ == 0) firstMismatch = i;
-        }
-    EXPECT_EQ(mismatches, 0u) << "first at " << firstMismatch << " samples after the start";
+    const auto capture = CaptureUntil(called + 2 * kPeriod + Samples(1500ms));
+    const auto start = StartNear(capture, called - Samples(50ms), called + Samples(500ms));
+    ASSERT_TRUE(start) << "the loop's first sample is not there";
+    const std::size_t length = 2 * kPeriod + static_cast<std::size_t>(Samples(500ms));
+
+    if (OnPulseAudio()) {
+        // No resampling: sample for sample, across two seams.
+        std::size_t mismatches = 0, firstMismatch = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            if (capture[*start + i] != recording[i % kPeriod] && mismatches++ == 0)
+                firstMismatch = i;
+        EXPECT_EQ(mismatches, 0u) << "first " << firstMismatch << " samples after the start";
+    }
+    // Resampled or not: each period starts exactly 10 s after the one before...
+    for (std::size_t k = 1; k <= 2; ++k) {
+        const double expected = static_cast<double>(*start + k * kPeriod);
+        const auto match = Locate(capture, recording, 0, expected - 2205, expected + 2205);
+        ASSERT_TRUE(match);
+        EXPECT_GT(match->correlation, 0.9) << "period " << k;
+        EXPECT_EQ(match->at, *start + k * kPeriod) << "period " << k;
+    }
+    // ...and every stretch in between is the recording where it belongs: no gap.
+    double worst = 1;
+    for (std::size_t at = 0; at + kWindow <= length; at += kWindow / 2)
+        worst = std::min(worst, Correlation(capture, *start + at, recording,
+                                            static_cast<long long>(at), kWindow));
+    EXPECT_GT(worst, 0.9);
     EXPECT_EQ(recorder.Holes(), 0u);
-    std::printf("start found %zu samples after the call (position %zu)\n", *first - start, start);
+}
+
+TEST_F(PlaybackTest, FadeInIsSilentFirstThenFollowsTheCubicCurve) {
+    NoTitle title;
+    NoIndicator indicator;
+    CVolumeRamp ramp(output, title);
+    ramp.Init(0xFFFFFFFF);  // target 255; a fresh stream stands at 100 %
+    CSoundSwitch sound(ramp, output, indicator);
+
+    struct Step {
+        gint64 time;
+        Level level;
+    };
+    struct Glide {
+        CVolumeRamp& ramp;
+        std::vector<Step> steps;
+    } glide{ramp, {}};
+    const gint64 on = g_get_monotonic_time();
+    sound.Toggle();
+    // The ramp ticks from a real 20 ms timer, as in the window.
+    const guint timer = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+            auto* g = static_cast<Glide*>(data);
+            const gint64 now = g_get_monotonic_time();
+            g->ramp.Tick();
+            g->steps.push_back({now, g->ramp.Current()});
+            return g->ramp.Current() < 255 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        &glide);
+    const bool finished = RunUntil([&] { return ramp.Current() == 255; }, 60s);
+    if (!finished) g_source_remove(timer);
+    ASSERT_TRUE(finished);
+    const double full = recorder.PositionAt(glide.steps.back().time);
+    const auto capture = CaptureUntil(full + Samples(1000ms));
+    sound.Toggle();
+
+    // Silent at first: during the first 200 ms the ramp is at level 10 or lower, far
+    // below -60 dBFS, so anything louder is sound that went out before the ramp.
+    const double start = recorder.PositionAt(on);
+    EXPECT_LT(PeakDbfs(capture, static_cast<std::size_t>(start),
+                       static_cast<std::size_t>(start + Samples(200ms))),
+              -60);
+
+    // Line the capture up with the recording where it plays at full level.
+    const double probe = full + Samples(300ms);
+    const double guess = probe - start;
+    const auto at = static_cast<std::size_t>(probe);
+    const auto best = [&] {
+        Match m{0, -1};
+        for (auto from = static_cast<long long>(guess - Samples(500ms));
+             from <= static_cast<long long>(guess + Samples(100ms)); ++from) {
+            const double c = Correlation(capture, at, recording, from, kWindow);
+            if (c > m.correlation) m = {static_cast<std::size_t>(from), c};
+        }
+        return m;
+    }();
+    ASSERT_GT(best.correlation, 0.9);
+    const double origin = static_cast<double>(at) - static_cast<double>(best.at);
+
+    // Each step's level, in the middle half of its 20 ms, against the server's own
+    // curve; the delay from the call to the sound is fitted once for the whole glide.
+    auto worstError = [&](double delay, std::size_t* counted) {
+        double worst = 0;
+        std::size_t n = 0;
+        for (std::size_t k = 0; k + 1 < glide.steps.size(); ++k) {
+            const double a = recorder.PositionAt(glide.steps[k].time) + delay;
+            const double b = recorder.PositionAt(glide.steps[k + 1].time) + delay;
+            const auto from = static_cast<std::size_t>(a + (b - a) / 4);
+            const auto length = static_cast<std::size_t>((b - a) / 2);
+            if (length < 100 || from + length > capture.size()) continue;
+            if (LevelDbfs(capture, from, length) < -50) continue;
+            const Level level = glide.steps[k].level;
+            const pa_volume_t volume =
+                CPulseAudioOutput::ChannelToPulse(static_cast<std::uint16_t>(level * 0x0100));
+            const double expected = 20 * std::log10(pa_sw_volume_to_linear(volume));
+            const double got = GainDb(capture, from, recording,
+                                      static_cast<long long>(static_cast<double>(from) - origin),
+                                      length);
+            worst = std::max(worst, std::abs(got - expected));
+            ++n;
+        }
+        if (counted) *counted = n;
+        return worst;
+    };
+    double delay = 0, error = 1e9;
+    for (double d = -Samples(20ms); d <= Samples(150ms); d += 22) {
+        const double e = worstError(d, nullptr);
+        if (e < error) error = e, delay = d;
+    }
+    std::size_t counted = 0;
+    worstError(delay, &counted);
+    EXPECT_LT(error, 1.0) << "with the sound " << delay / kRate * 1000 << " ms after each call";
+    EXPECT_GT(counted, 150u) << "steps heard above -50 dBFS";
+}
+
+TEST_F(PlaybackTest, OffIsSilentAtOnceAndEveryStartPlaysFromTheFirstSample) {
+    output.SetDeviceVolume(0xFFFFFFFF);
+    auto now = [&] { return recorder.PositionAt(g_get_monotonic_time()); };
+    const double on = now();
+    output.StartLoop();
+    RunFor(1200ms);
+    const double again = now();
+    output.StartLoop();  // while playing: from the first sample again
+    RunFor(1200ms);
+    const double off = now();
+    output.StopPlayback();
+    RunFor(800ms);
+    const double onAgain = now();
+    output.StartLoop();
+    RunFor(1200ms);
+    const auto capture = CaptureUntil(now());
+
+    std::optional<std::size_t> found[3];
+    const double starts[3] = {on, again, onAgain};
+    for (int i = 0; i < 3; ++i) {
+        found[i] = StartNear(capture, starts[i] - Samples(50ms), starts[i] + Samples(300ms));
+        EXPECT_TRUE(found[i]) << "no start from the first sample within 300 ms of "
+                              << starts[i] / kRate << " s";
+    }
+    ASSERT_TRUE(found[2]);
+    EXPECT_GT(PeakDbfs(capture, static_cast<std::size_t>(off - Samples(200ms)),
+                       static_cast<std::size_t>(off)),
+              -20)
+        << "it played before it was switched off";
+    // Silent from 50 ms after off until just before the next start (a resampled start
+    // is located within a few samples).
+    const auto last = LastAbove(capture, static_cast<std::size_t>(off), *found[2] - 441, -60);
+    if (last) {
+        EXPECT_LT(static_cast<double>(*last) - off, Samples(50ms))
+            << "sound " << (static_cast<double>(*last) - off) / kRate * 1000 << " ms after off";
+    }
 }
