@@ -53,6 +53,20 @@ TEST(DeviceVolume, StreamIsOursCorkedAndCarriesNoRole) {
     EXPECT_EQ(stream->volume.size(), 1u);
 }
 
+TEST(DeviceVolume, AnUnplayableImageStillCarriesTheVolumeAndPlaysNothing) {
+    const std::uint8_t garbage[64] = {'R', 'I', 'F', 'F'};
+    CPulseAudioOutput output(garbage);
+    ASSERT_TRUE(WaitReady(output));
+    output.SetDeviceVolume(0x80008000);
+    output.StartLoop();
+    PulseObserver observer;
+    EXPECT_TRUE(observer.WaitForStream(HasVolume(32769)));
+    RunFor(500ms);
+    const auto stream = observer.WaitForStream([](const auto&) { return true; });
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(stream->corked);
+}
+
 TEST(DeviceVolume, SetArrivesWithTheExactMapping) {
     struct Case {
         VolumeWord word;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <cstdlib>
 
 #include "tests/sound/MainLoop.h"
 
@@ -101,9 +100,8 @@ bool MonitorRecorder::Started() {
         const std::string monitor = std::string(sink ? sink : "vesk_null") + ".monitor";
         pa_stream_connect_record(m_stream, monitor.c_str(), &attr, PA_STREAM_ADJUST_LATENCY);
     }
-    return waitUntil([this] {
-        return pa_stream_get_state(m_stream) == PA_STREAM_READY && !m_samples.empty();
-    });
+    return waitUntil(
+        [this] { return pa_stream_get_state(m_stream) == PA_STREAM_READY && !m_samples.empty(); });
 }
 
 void MonitorRecorder::ReadCb(pa_stream* stream, std::size_t, void* self) {
@@ -152,8 +150,8 @@ double MonitorRecorder::PositionAt(std::int64_t time) {
     if (m_arrivals.empty()) return 0;
     double best = -std::numeric_limits<double>::infinity();
     for (const Arrival& a : m_arrivals) {
-        const double at = static_cast<double>(a.samples) +
-                          static_cast<double>(time - a.time) * kSpec.rate / 1e6;
+        const double at =
+            static_cast<double>(a.samples) + static_cast<double>(time - a.time) * kSpec.rate / 1e6;
         best = std::max(best, at);
     }
     return best;

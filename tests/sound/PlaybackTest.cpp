@@ -52,13 +52,16 @@ protected:
 
     // Where the loop starts over from its first sample near a capture position, if it
     // does there: the best match of its first samples, which must really begin there
-    // (at their level, and not a later part of the recording).
+    // (at their level, gainDb, and not a later part of the recording).
     std::optional<std::size_t> StartNear(const std::vector<std::int16_t>& capture, double from,
-                                         double to) {
+                                         double to, double gainDb = 0) {
         const auto match = Locate(capture, recording, 0, from, to);
         if (!match || match->correlation < 0.9) return std::nullopt;
-        if (std::abs(GainDb(capture, match->at, recording, 0, 441)) > 1) return std::nullopt;
-        if (OnPulseAudio() && !FindExact(capture, recording, match->at, 1024))
+        if (std::abs(GainDb(capture, match->at, recording, 0, 441) - gainDb) > 1)
+            return std::nullopt;
+        // Unresampled at full level it is the recording itself.
+        if (OnPulseAudio() && gainDb == 0 &&
+            FindExact(capture, recording, match->at, 1024) != match->at)
             return std::nullopt;
         return match->at;
     }
@@ -186,9 +189,9 @@ TEST_F(PlaybackTest, FadeInIsSilentFirstThenFollowsTheCubicCurve) {
             const pa_volume_t volume =
                 CPulseAudioOutput::ChannelToPulse(static_cast<std::uint16_t>(level * 0x0100));
             const double expected = 20 * std::log10(pa_sw_volume_to_linear(volume));
-            const double got = GainDb(capture, from, recording,
-                                      static_cast<long long>(static_cast<double>(from) - origin),
-                                      length);
+            const double got =
+                GainDb(capture, from, recording,
+                       static_cast<long long>(static_cast<double>(from) - origin), length);
             worst = std::max(worst, std::abs(got - expected));
             ++n;
         }
@@ -242,4 +245,33 @@ TEST_F(PlaybackTest, OffIsSilentAtOnceAndEveryStartPlaysFromTheFirstSample) {
         EXPECT_LT(static_cast<double>(*last) - off, Samples(50ms))
             << "sound " << (static_cast<double>(*last) - off) / kRate * 1000 << " ms after off";
     }
+}
+
+TEST_F(PlaybackTest, AfterTheServerRestartsTheLoopResumesFromItsFirstSample) {
+    const VolumeWord level = 0x80008000;
+    output.SetDeviceVolume(level);
+    output.StartLoop();
+    RunFor(1000ms);
+    const char* ctl = std::getenv("VESK_SOUND_SERVER_CTL");
+    ASSERT_NE(ctl, nullptr) << "run under tests/harness/with-sound-server";
+    ASSERT_EQ(std::system((std::string(ctl) + " stop").c_str()), 0);
+    ASSERT_EQ(std::system((std::string(ctl) + " start").c_str()), 0);
+    const gint64 back = g_get_monotonic_time();
+    std::printf("server restarted\n");
+    // The service can't act before the main loop runs again, and the recorder starts
+    // on its own thread: it hears the resumption from its beginning.
+    MonitorRecorder after;
+    ASSERT_TRUE(after.Started());
+    const double backAt = after.PositionAt(back);
+    ASSERT_TRUE(after.WaitForCount(static_cast<std::size_t>(backAt + Samples(3000ms))));
+    const auto capture = after.Samples();
+    const double expected =
+        20 * std::log10(pa_sw_volume_to_linear(CPulseAudioOutput::ChannelToPulse(level & 0xFFFF)));
+    const auto start = StartNear(capture, 0, backAt + Samples(2000ms), expected);
+    ASSERT_TRUE(start) << "no start from the first sample within 2 s of the server's return";
+    EXPECT_NEAR(GainDb(capture, *start, recording, 0, static_cast<std::size_t>(Samples(500ms))),
+                expected, 1.0)
+        << "not at the level set before the server went away";
+    std::printf("resumed %.0f ms after the server was back\n",
+                (static_cast<double>(*start) - backAt) / kRate * 1000);
 }

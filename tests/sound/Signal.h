@@ -38,12 +38,29 @@ struct Match {
 inline std::optional<Match> Locate(const std::vector<std::int16_t>& capture,
                                    const std::vector<std::int16_t>& recording, long long from,
                                    double lo, double hi, std::size_t length = 4096) {
-    std::optional<Match> best;
+    std::vector<double> r(length);
+    double rr = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        r[i] = Looped(recording, from + static_cast<long long>(i));
+        rr += r[i] * r[i];
+    }
     const auto first = static_cast<std::size_t>(std::max(0.0, lo));
+    if (first + length > capture.size() || rr == 0) return std::nullopt;
+    // The capture's energy over the window slides along with it.
+    double cc = 0;
+    for (std::size_t i = 0; i < length; ++i) cc += double(capture[first + i]) * capture[first + i];
+    std::optional<Match> best;
     for (std::size_t at = first; static_cast<double>(at) <= hi && at + length <= capture.size();
          ++at) {
-        const double c = Correlation(capture, at, recording, from, length);
-        if (!best || c > best->correlation) best = Match{at, c};
+        if (at > first) {
+            const double out = capture[at - 1], in = capture[at + length - 1];
+            cc += in * in - out * out;
+        }
+        double cr = 0;
+        const std::int16_t* c = capture.data() + at;
+        for (std::size_t i = 0; i < length; ++i) cr += c[i] * r[i];
+        const double correlation = cc > 0 ? cr / std::sqrt(std::max(cc, 1.0) * rr) : 0;
+        if (!best || correlation > best->correlation) best = Match{at, correlation};
     }
     return best;
 }
