@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 
 #include "framework/gtk/GtkControls.h"
+#include "framework/gtk/GtkTitleBar.h"
 #include "framework/gtk/WindowImpl.h"
 
 namespace {
@@ -96,7 +97,7 @@ void gtkafx::BuildTitleBar(HWND h, bool hasCaption) {
     if (!hasCaption) return;
     // Desktops don't let a program add to their own window menu, so the window draws its
     // title bar itself and offers its system menu there.
-    GtkWidget* bar = gtk_header_bar_new();
+    GtkWidget* bar = gtkafx::NewTitleBar();
     h->titleBar = bar;
     gtk_header_bar_set_title(GTK_HEADER_BAR(bar), gtk_window_get_title(GTK_WINDOW(h->widget)));
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
