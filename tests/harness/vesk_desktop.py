@@ -176,14 +176,16 @@ class VolumeWatch(_LineReader):
 
 
 def check_steps(levels, start, end):
-    """Fails unless the server saw a glide from start to end one step at a time.
+    """Fails unless the server saw a glide from start to end, one step at a time.
 
     levels holds the level the glide started from, then one reading per change the
     server reported. Each reading is asked for as soon as the change is reported, but
-    on a busy machine the next step may come first, so a reading can skip a level
-    that the server did hold; then another reading repeats a level. What must hold:
-    the readings move only toward end, never back, they end at end, and the server
-    reported at least one change for every step (on PulseAudio, see below).
+    a busy server reports changes that come close together as one (PulseAudio drops a
+    change event while one for the same stream still waits to go out; PipeWire's
+    service merges them), so now and then a level is read late or not at all. What
+    must hold: the readings move only toward end, never back, they end at end, and
+    the server reported a change for nearly every step: a program that jumped two
+    levels at a time would show half as many.
     """
     if not levels or levels[0] != start or levels[-1] != end:
         raise Failure(f"expected a glide from {start} to {end}, the server saw "
@@ -193,10 +195,8 @@ def check_steps(levels, start, end):
     if back:
         raise Failure(f"the glide from {start} to {end} turned back: {back[:10]}")
     steps = abs(end - start)
-    # PipeWire's PulseAudio service reports changes that come close together as one, so
-    # there only PulseAudio itself can show that every step arrived.
-    if os.environ.get("VESK_SOUND_SERVER", "pulseaudio") == "pulseaudio" and len(levels) - 1 < steps:
-        jumps = [(a, b) for a, b in zip(levels, levels[1:]) if abs(b - a) > 1]
+    jumps = [(a, b) for a, b in zip(levels, levels[1:]) if abs(b - a) > 1]
+    if len(levels) - 1 < steps * 0.85 or any(abs(b - a) > 4 for a, b in jumps):
         raise Failure(f"the server saw {len(levels) - 1} changes for the {steps} steps from "
                       f"{start} to {end}; jumps: {jumps[:10]}")
     return levels
