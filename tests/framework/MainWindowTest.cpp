@@ -1,7 +1,7 @@
-// The main window's system menu and its About command, on a real window (run under a
-// private virtual display). The sound is a fake; the string table is this test's own.
-#include <glib.h>
+// The main window: its system menu, its About command and what screen readers see, on a real
+// window (run under a private virtual display). The sound is a fake; the string table is ours.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <functional>
 #include <string>
@@ -120,4 +120,25 @@ TEST(SystemMenu, CommandsTenToOneFAllOpenTheAboutBoxAndNoOthers) {
     std::vector<UINT> expected;
     for (UINT id = 0x10; id <= 0x1F; ++id) expected.push_back(id);
     EXPECT_EQ(opening, expected);
+}
+
+TEST(MainWindow, ScreenReadersSeeTheButtonByItsTextAndTheSliderLabelledVolume) {
+    std::string button, slider, labelledBy;
+    RunMainWindow([&](CWnd& main) {
+        AtkObject* b = gtk_widget_get_accessible(main.GetDlgItem(IDC_SOUND)->m_hWnd->widget);
+        AtkObject* s = gtk_widget_get_accessible(main.GetDlgItem(IDC_VOLUME)->m_hWnd->widget);
+        button = atk_object_get_name(b) ? atk_object_get_name(b) : "";
+        slider = atk_object_get_name(s) ? atk_object_get_name(s) : "";
+        AtkRelationSet* relations = atk_object_ref_relation_set(s);
+        if (AtkRelation* r =
+                atk_relation_set_get_relation_by_type(relations, ATK_RELATION_LABELLED_BY)) {
+            GPtrArray* targets = atk_relation_get_target(r);
+            if (targets->len > 0)
+                labelledBy = atk_object_get_name(ATK_OBJECT(g_ptr_array_index(targets, 0)));
+        }
+        g_object_unref(relations);
+    });
+    EXPECT_EQ(button, "SOUND - On / Off");
+    EXPECT_EQ(slider, "Volume");
+    EXPECT_EQ(labelledBy, "Volume");
 }
