@@ -71,9 +71,19 @@ void gtkafx::PopupSystemMenu(HWND h, const GdkEvent* trigger) {
 
 namespace {
 
-gboolean OnTitleBarButton(GtkWidget*, GdkEventButton* event, gpointer data) {
+// A right click anywhere on the title bar. The bar has no window of its own: the click
+// reaches the toplevel, which would otherwise open GTK's own window menu.
+gboolean OnWindowButton(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+    auto* h = static_cast<HWND>(data);
     if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_SECONDARY) return FALSE;
-    gtkafx::PopupSystemMenu(static_cast<HWND>(data), reinterpret_cast<GdkEvent*>(event));
+    if (event->window != gtk_widget_get_window(widget)) return FALSE;
+    int bx = 0, by = 0;
+    if (!gtk_widget_translate_coordinates(widget, h->titleBar, static_cast<int>(event->x),
+                                          static_cast<int>(event->y), &bx, &by) ||
+        bx < 0 || by < 0 || bx >= gtk_widget_get_allocated_width(h->titleBar) ||
+        by >= gtk_widget_get_allocated_height(h->titleBar))
+        return FALSE;
+    gtkafx::PopupSystemMenu(h, reinterpret_cast<GdkEvent*>(event));
     return TRUE;
 }
 
@@ -91,7 +101,7 @@ gboolean OnIconButton(GtkWidget*, GdkEventButton* event, gpointer data) {
 void gtkafx::BuildTitleBar(HWND h, bool hasCaption) {
 #ifndef VESK_CLIENT_SIDE_TITLE_BAR
     // The window manager's title bar; the system menu opens from the keyboard only.
-    (void)h, (void)hasCaption, (void)OnTitleBarButton, (void)OnIconButton;
+    (void)h, (void)hasCaption, (void)OnWindowButton, (void)OnIconButton;
     return;
 #endif
     if (!hasCaption) return;
@@ -117,7 +127,7 @@ void gtkafx::BuildTitleBar(HWND h, bool hasCaption) {
         // Shown once the window has an icon to put there.
         gtk_widget_set_no_show_all(box, TRUE);
     }
-    g_signal_connect(bar, "button-press-event", G_CALLBACK(OnTitleBarButton), h);
+    g_signal_connect(h->widget, "button-press-event", G_CALLBACK(OnWindowButton), h);
     gtk_window_set_titlebar(GTK_WINDOW(h->widget), bar);
     gtk_widget_show(bar);
 }
