@@ -1,6 +1,8 @@
 // The window's system menu, from its portable items, and the title bar that opens it.
 #include <gtk/gtk.h>
 
+#include <algorithm>
+
 #include "framework/gtk/GtkControls.h"
 #include "framework/gtk/GtkTitleBar.h"
 #include "framework/gtk/WindowImpl.h"
@@ -15,7 +17,10 @@ struct Choice {
 // The command goes to the window once the menu is gone, as from the classic menu loop.
 gboolean DeliverChoice(gpointer data) {
     auto* choice = static_cast<Choice*>(data);
-    gtkafx::Send(choice->hWnd, WM_SYSCOMMAND, choice->id, 0);
+    // Unless the window has gone meanwhile.
+    const auto& open = gtkafx::ModalStack();
+    if (std::find(open.begin(), open.end(), choice->hWnd) != open.end())
+        gtkafx::Send(choice->hWnd, WM_SYSCOMMAND, choice->id, 0);
     delete choice;
     return G_SOURCE_REMOVE;
 }
