@@ -41,9 +41,12 @@ def main(exe, out):
         prog.key("shift+Tab", "space")  # back on the button
 
         def reached(items):
-            later = [t for t, name in items[count:]]
-            names = [name for t, name in items[count:]]
-            return d.title_for(204) in names and "Vesk Noise 0" in names and later[-1]
+            # "Vesk Noise 0" from the restart's first step, then the climb back to 80 %.
+            later = items[count:]
+            zero = next((i for i, (_, name) in enumerate(later) if name == "Vesk Noise 0"), None)
+            if zero is None:
+                return None
+            return next((t for t, name in later[zero:] if name == d.title_for(204)), None)
 
         done = prog.spy.wait(reached, BOUND, "the fade-in to end")
         title = prog.title()
