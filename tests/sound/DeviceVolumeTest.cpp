@@ -140,6 +140,23 @@ TEST(DeviceVolume, ASecondProcessReadsWhatTheFirstLeft) {
     }
 }
 
+TEST(DeviceVolume, TheRememberedVolumeOutlivesTheServer) {
+    const std::string first = RunInChild([] {
+        CPulseAudioOutput output(Noise());
+        output.SetDeviceVolume(0x33003300);
+        output.Close();
+        return std::string("done");
+    });
+    ASSERT_EQ(first, "done");
+    RunControl("stop");
+    RunControl("start");
+    const std::string second = RunInChild([] {
+        CPulseAudioOutput output(Noise());
+        return Hex(output.GetDeviceVolume());
+    });
+    EXPECT_EQ(second, Hex(0x33003300));
+}
+
 TEST(DeviceVolume, AboveFullReadsAsFull) {
     const std::string first = RunInChild([] {
         CPulseAudioOutput output(Noise());
