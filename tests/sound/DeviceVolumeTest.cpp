@@ -33,6 +33,21 @@ auto HasVolume(pa_volume_t expected) {
     };
 }
 
+// What a new process reads as device 0's volume. WirePlumber takes a stream's volume
+// into its memory a moment after the stream has it, and a process starting in that
+// moment gets the one before: so ask again, for a while, until the expected word comes.
+std::string ReadInANewProcess(VolumeWord expected) {
+    std::string read;
+    for (int attempt = 0; attempt < 30 && read != Hex(expected); ++attempt) {
+        if (attempt > 0) usleep(100000);
+        read = RunInChild([] {
+            CPulseAudioOutput output(Noise());
+            return Hex(output.GetDeviceVolume());
+        });
+    }
+    return read;
+}
+
 void RunControl(const char* command) {
     const char* ctl = std::getenv("VESK_SOUND_SERVER_CTL");
     ASSERT_NE(ctl, nullptr) << "run under tests/harness/with-sound-server";
@@ -107,11 +122,7 @@ TEST(DeviceVolume, CloseWaitsForTheLastStepOfAGlide) {
     });
     ASSERT_EQ(glide, "done");
     // The stream is gone after Close; the server remembers what it saw last.
-    const std::string read = RunInChild([] {
-        CPulseAudioOutput second(Noise());
-        return Hex(second.GetDeviceVolume());
-    });
-    EXPECT_EQ(read, Hex(0xC800C800));
+    EXPECT_EQ(ReadInANewProcess(0xC800C800), Hex(0xC800C800));
 }
 
 TEST(DeviceVolume, ASecondProcessReadsWhatTheFirstLeft) {
@@ -132,11 +143,7 @@ TEST(DeviceVolume, ASecondProcessReadsWhatTheFirstLeft) {
             return std::string("done");
         });
         ASSERT_EQ(first, "done");
-        const std::string second = RunInChild([] {
-            CPulseAudioOutput output(Noise());
-            return Hex(output.GetDeviceVolume());
-        });
-        EXPECT_EQ(second, Hex(c.read)) << "after setting " << Hex(c.set);
+        EXPECT_EQ(ReadInANewProcess(c.read), Hex(c.read)) << "after setting " << Hex(c.set);
     }
 }
 
@@ -150,11 +157,7 @@ TEST(DeviceVolume, TheRememberedVolumeOutlivesTheServer) {
     ASSERT_EQ(first, "done");
     RunControl("stop");
     RunControl("start");
-    const std::string second = RunInChild([] {
-        CPulseAudioOutput output(Noise());
-        return Hex(output.GetDeviceVolume());
-    });
-    EXPECT_EQ(second, Hex(0x33003300));
+    EXPECT_EQ(ReadInANewProcess(0x33003300), Hex(0x33003300));
 }
 
 TEST(DeviceVolume, AboveFullReadsAsFull) {
@@ -172,11 +175,7 @@ TEST(DeviceVolume, AboveFullReadsAsFull) {
         return Hex(output.GetDeviceVolume());
     });
     EXPECT_EQ(first, Hex(0xFFFFFFFF));
-    const std::string second = RunInChild([] {
-        CPulseAudioOutput output(Noise());
-        return Hex(output.GetDeviceVolume());
-    });
-    EXPECT_EQ(second, Hex(0xFFFFFFFF));
+    EXPECT_EQ(ReadInANewProcess(0xFFFFFFFF), Hex(0xFFFFFFFF));
 }
 
 TEST(DeviceVolume, SetAfterTheServerRestartedArrives) {

@@ -13,7 +13,8 @@ constexpr const char* kIconName = "vesk-noise";
 constexpr const char* kStreamName = "Noise";
 constexpr VolumeWord kFullVolume = 0xFFFFFFFF;
 constexpr gint64 kWaitMicroseconds = 1000000;
-constexpr gint64 kAskAgain = 20000;
+constexpr guint kAskAgainMilliseconds = 20;
+constexpr gint64 kStableMicroseconds = 200000;
 constexpr guint kRetryMilliseconds = 500;
 // Generous buffering: the server asks for more about four times a second.
 constexpr pa_usec_t kBufferMicroseconds = 1000000;
@@ -83,6 +84,9 @@ void CPulseAudioOutput::DropConnection() {
         pa_context_unref(m_context);
         m_context = nullptr;
     }
+    if (m_askAgain != 0) g_source_remove(m_askAgain);
+    m_askAgain = 0;
+    m_settled = false;
     m_sent = m_confirmed = m_uncorkAfter = 0;
     m_unsent = m_haveWanted;
     m_corked = true;
@@ -162,20 +166,66 @@ void CPulseAudioOutput::OnStreamState() {
 void CPulseAudioOutput::OnStreamReady() {
     m_corked = true;
     m_position = 0;
+    m_settled = false;
+    m_stableSince = 0;
+    m_lastAnswer.reset();
+    m_uncorkAfter = 0;
+    Fill(pa_stream_writable_size(m_stream));
+    AskVolume();
+}
+
+void CPulseAudioOutput::AskVolume() {
+    m_answered = false;
+    m_volumeKnown = false;
+    if (pa_operation* op = pa_context_get_sink_input_info(m_context, pa_stream_get_index(m_stream),
+                                                          SinkInputInfoCb, this))
+        pa_operation_unref(op);
+    else
+        Settle();
+}
+
+void CPulseAudioOutput::OnVolumeAnswer() {
+    // PipeWire shows a new stream at some volume of its own until its session manager
+    // has applied the remembered one, a little later; a volume sent before that would
+    // be overwritten. So the stream's volume counts once it has held still a while.
+    const gint64 now = g_get_monotonic_time();
+    const std::optional<VolumeWord> answer =
+        m_volumeKnown ? std::optional<VolumeWord>(m_serverVolume) : std::nullopt;
+    if (m_stableSince == 0 || answer != m_lastAnswer) {
+        m_stableSince = now;
+        m_lastAnswer = answer;
+    } else if (answer && now - m_stableSince >= kStableMicroseconds) {
+        return Settle();
+    }
+    if (m_askAgain == 0) m_askAgain = g_timeout_add(kAskAgainMilliseconds, AskAgainCb, this);
+}
+
+gboolean CPulseAudioOutput::AskAgainCb(gpointer self) {
+    auto* output = static_cast<CPulseAudioOutput*>(self);
+    output->m_askAgain = 0;
+    if (output->StreamReady() && !output->m_settled) output->AskVolume();
+    return G_SOURCE_REMOVE;
+}
+
+void CPulseAudioOutput::Settle() {
+    m_settled = true;
     if (m_unsent) SendVolume();
     // A loop that was on before the server went away resumes from its first sample,
     // once the level it must play at is confirmed.
     m_uncorkAfter = m_sent;
-    Fill(pa_stream_writable_size(m_stream));
     UpdateCork();
 }
 
 void CPulseAudioOutput::SinkInputInfoCb(pa_context*, const pa_sink_input_info* info, int eol,
                                         void* self) {
     auto* output = static_cast<CPulseAudioOutput*>(self);
-    output->m_answered = true;
+    if (eol != 0) {
+        output->m_answered = true;
+        if (!output->m_settled) output->OnVolumeAnswer();
+        return;
+    }
     // A server may answer for a stream it hasn't given a volume yet.
-    if (eol != 0 || !info || info->volume.channels == 0 || !pa_cvolume_valid(&info->volume)) return;
+    if (!info || info->volume.channels == 0 || !pa_cvolume_valid(&info->volume)) return;
     output->m_serverVolume = BothChannels(PulseToChannel(pa_cvolume_max(&info->volume)));
     output->m_volumeKnown = true;
 }
@@ -206,20 +256,10 @@ bool CPulseAudioOutput::Connecting() const {
 VolumeWord CPulseAudioOutput::GetDeviceVolume() {
     if (m_closed) return kFullVolume;
     const gint64 deadline = g_get_monotonic_time() + kWaitMicroseconds;
-    m_volumeKnown = false;
-    for (;;) {
-        RunUntil([this] { return IsReady() || !Connecting(); }, deadline);
-        if (!IsReady()) break;
-        m_answered = false;
-        pa_operation* op = pa_context_get_sink_input_info(m_context, pa_stream_get_index(m_stream),
-                                                          SinkInputInfoCb, this);
-        if (!op) break;
-        pa_operation_unref(op);
-        RunUntil([this] { return m_answered || !IsReady(); }, deadline);
-        if (m_volumeKnown || g_get_monotonic_time() >= deadline) break;
-        RunUntil([] { return false; }, std::min(deadline, g_get_monotonic_time() + kAskAgain));
-    }
-    return m_volumeKnown ? m_serverVolume : kFullVolume;
+    // A fresh stream's first reading is taken as it settles; later ones ask anew.
+    if (IsReady()) AskVolume();
+    RunUntil([this] { return (IsReady() && m_answered) || !Connecting(); }, deadline);
+    return IsReady() && m_answered && m_volumeKnown ? m_serverVolume : kFullVolume;
 }
 
 void CPulseAudioOutput::SetDeviceVolume(VolumeWord word) {
@@ -227,7 +267,7 @@ void CPulseAudioOutput::SetDeviceVolume(VolumeWord word) {
     m_haveWanted = true;
     m_wanted = word;
     m_unsent = true;
-    if (IsReady()) SendVolume();
+    if (IsReady()) SendVolume();  // else once the stream has settled
 }
 
 void CPulseAudioOutput::SendVolume() {
@@ -286,7 +326,7 @@ void CPulseAudioOutput::StartLoop() {
 void CPulseAudioOutput::StopPlayback() {
     if (m_closed) return;
     m_playing = false;
-    if (!IsReady()) return;
+    if (!StreamReady()) return;
     if (!m_corked) {
         if (pa_operation* op = pa_stream_cork(m_stream, 1, nullptr, nullptr))
             pa_operation_unref(op);
@@ -306,8 +346,22 @@ void CPulseAudioOutput::UpdateCork() {
 void CPulseAudioOutput::Close() {
     if (m_closed) return;
     // The server remembers the last volume it saw: let it see the last one asked for.
-    RunUntil([this] { return !Connecting() || (!m_unsent && m_confirmed >= m_sent); },
-             g_get_monotonic_time() + kWaitMicroseconds);
+    // PipeWire confirms before its session manager, which does the remembering, has
+    // heard of it: wait until the stream reads back with it too.
+    const gint64 deadline = g_get_monotonic_time() + kWaitMicroseconds;
+    RunUntil([this] { return !Connecting() || (!m_unsent && m_confirmed >= m_sent); }, deadline);
+    if (m_haveWanted && IsReady() && m_confirmed >= m_sent) {
+        const VolumeWord wanted = BothChannels(
+            PulseToChannel(ChannelToPulse(static_cast<std::uint16_t>(m_wanted & 0xFFFF))));
+        for (;;) {
+            AskVolume();
+            RunUntil([this] { return m_answered || !IsReady(); }, deadline);
+            if (!IsReady() || !m_answered || (m_volumeKnown && m_serverVolume == wanted)) break;
+            RunUntil([] { return false; },
+                     std::min(deadline, g_get_monotonic_time() + kAskAgainMilliseconds * 1000));
+            if (g_get_monotonic_time() >= deadline) break;
+        }
+    }
     m_closed = true;
     if (m_retry != 0) g_source_remove(m_retry);
     m_retry = 0;

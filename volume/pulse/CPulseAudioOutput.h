@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "volume/CAudioOutput.h"
@@ -40,8 +41,9 @@ public:
     // set, then disconnects. Later calls do nothing. The destructor calls it.
     void Close();
 
-    // True while the stream is connected and its volume can be set.
-    bool IsReady() const { return m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY; }
+    // True while the stream is connected and has settled at the volume the server gave
+    // it: from then on volumes are sent as they come.
+    bool IsReady() const { return StreamReady() && m_settled; }
 
     // One channel of a VolumeWord onto the server's scale and back, linear and rounded
     // to nearest: 0 is muted, 0xFFFF is 100 %; anything above 100 % reads as 0xFFFF.
@@ -55,7 +57,13 @@ private:
     void CreateStream();
     void OnContextState();
     void OnStreamState();
+    bool StreamReady() const {
+        return m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+    }
     void OnStreamReady();
+    void AskVolume();
+    void OnVolumeAnswer();
+    void Settle();
     void SendVolume();
     void Fill(std::size_t bytes);
     void UpdateCork();
@@ -71,6 +79,7 @@ private:
                                 void* self);
     static void VolumeSetCb(pa_context* context, int success, void* self);
     static gboolean RetryCb(gpointer self);
+    static gboolean AskAgainCb(gpointer self);
 
     pa_sample_spec m_spec{};
     std::span<const std::uint8_t> m_data;  // whole frames; empty when unplayable
@@ -80,10 +89,14 @@ private:
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     guint m_retry = 0;
+    guint m_askAgain = 0;
     bool m_closed = false;
 
-    bool m_answered = false;
-    bool m_volumeKnown = false;
+    bool m_settled = false;    // the server's own volume for the stream is in place
+    gint64 m_stableSince = 0;  // the stream has read as m_lastAnswer since (µs)
+    std::optional<VolumeWord> m_lastAnswer;
+    bool m_answered = false;     // the last question about the volume was answered
+    bool m_volumeKnown = false;  // ...with a volume
     VolumeWord m_serverVolume = 0xFFFFFFFF;
 
     bool m_haveWanted = false;  // no volume is sent before the first SetDeviceVolume
