@@ -3,6 +3,7 @@
 #include <pulse/proplist.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "volume/CWaveImage.h"
 
@@ -14,7 +15,8 @@ constexpr const char* kStreamName = "Noise";
 constexpr VolumeWord kFullVolume = 0xFFFFFFFF;
 constexpr gint64 kWaitMicroseconds = 1000000;
 constexpr guint kAskAgainMilliseconds = 20;
-constexpr gint64 kStableMicroseconds = 200000;
+constexpr gint64 kStableMicroseconds = 300000;
+constexpr gint64 kLingerMicroseconds = 300000;
 constexpr guint kRetryMilliseconds = 500;
 // Generous buffering: the server asks for more about four times a second.
 constexpr pa_usec_t kBufferMicroseconds = 1000000;
@@ -111,6 +113,8 @@ void CPulseAudioOutput::ContextStateCb(pa_context*, void* self) {
 void CPulseAudioOutput::OnContextState() {
     switch (pa_context_get_state(m_context)) {
         case PA_CONTEXT_READY:
+            if (pa_operation* op = pa_context_get_server_info(m_context, ServerInfoCb, this))
+                pa_operation_unref(op);
             CreateStream();
             break;
         case PA_CONTEXT_FAILED:
@@ -121,6 +125,14 @@ void CPulseAudioOutput::OnContextState() {
         default:
             break;
     }
+}
+
+void CPulseAudioOutput::ServerInfoCb(pa_context*, const pa_server_info* info, void* self) {
+    // PipeWire's session manager, not the server, remembers stream volumes, and only
+    // while the stream is still there when it gets round to it.
+    if (info && info->server_name)
+        static_cast<CPulseAudioOutput*>(self)->m_remembersLate =
+            std::strstr(info->server_name, "PipeWire") != nullptr;
 }
 
 void CPulseAudioOutput::CreateStream() {
@@ -361,6 +373,9 @@ void CPulseAudioOutput::Close() {
                      std::min(deadline, g_get_monotonic_time() + kAskAgainMilliseconds * 1000));
             if (g_get_monotonic_time() >= deadline) break;
         }
+        if (m_remembersLate)
+            RunUntil([this] { return !IsReady(); },
+                     std::min(deadline, g_get_monotonic_time() + kLingerMicroseconds));
     }
     m_closed = true;
     if (m_retry != 0) g_source_remove(m_retry);

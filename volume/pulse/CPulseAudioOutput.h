@@ -80,6 +80,7 @@ private:
     static void VolumeSetCb(pa_context* context, int success, void* self);
     static gboolean RetryCb(gpointer self);
     static gboolean AskAgainCb(gpointer self);
+    static void ServerInfoCb(pa_context* context, const pa_server_info* info, void* self);
 
     pa_sample_spec m_spec{};
     std::span<const std::uint8_t> m_data;  // whole frames; empty when unplayable
@@ -91,6 +92,7 @@ private:
     guint m_retry = 0;
     guint m_askAgain = 0;
     bool m_closed = false;
+    bool m_remembersLate = false;  // the server is PipeWire
 
     bool m_settled = false;    // the server's own volume for the stream is in place
     gint64 m_stableSince = 0;  // the stream has read as m_lastAnswer since (µs)
