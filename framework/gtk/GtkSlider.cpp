@@ -10,6 +10,7 @@ namespace {
 struct SliderState {
     UINT lastCode = SB_THUMBTRACK;
     int ticFreq = 1;
+    guint retick = 0;  // pending rebuild of the tick marks
 };
 
 SliderState& State(HWND h) {
@@ -95,7 +96,7 @@ gboolean OnButtonRelease(GtkWidget*, GdkEventButton*, gpointer data) {
     return FALSE;
 }
 
-void Retick(HWND h) {
+void AddMarks(HWND h) {
     GtkScale* scale = GTK_SCALE(h->widget);
     gtk_scale_clear_marks(scale);
     if (!(h->style & TBS_AUTOTICKS)) return;
@@ -106,6 +107,22 @@ void Retick(HWND h) {
     const GtkPositionType side = (h->style & TBS_TOP) ? GTK_POS_TOP : GTK_POS_BOTTOM;
     for (int v = lo; v <= hi; v += freq) gtk_scale_add_mark(scale, v, side, nullptr);
     if ((hi - lo) % freq != 0) gtk_scale_add_mark(scale, hi, side, nullptr);
+}
+
+// Marks are dear to add in GTK, so a run of range and frequency changes rebuilds them
+// once, before the next layout and drawing.
+void Retick(HWND h) {
+    SliderState& state = State(h);
+    if (state.retick != 0) return;
+    state.retick = g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* slider = static_cast<HWND>(data);
+            State(slider).retick = 0;
+            AddMarks(slider);
+            return G_SOURCE_REMOVE;
+        },
+        h, nullptr);
 }
 
 void SetRange(HWND h, double lo, double hi) {
@@ -123,8 +140,11 @@ GtkWidget* gtkafx::MakeSlider(HWND h) {
     // The classic trackbar's range until the program sets one.
     GtkWidget* w = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 100, 1);
     h->widget = w;
-    g_object_set_data_full(G_OBJECT(w), "vesk-slider", new SliderState,
-                           [](gpointer p) { delete static_cast<SliderState*>(p); });
+    g_object_set_data_full(G_OBJECT(w), "vesk-slider", new SliderState, [](gpointer p) {
+        auto* state = static_cast<SliderState*>(p);
+        if (state->retick != 0) g_source_remove(state->retick);
+        delete state;
+    });
     gtk_scale_set_draw_value(GTK_SCALE(w), FALSE);
     gtk_range_set_round_digits(GTK_RANGE(w), 0);
     g_signal_connect(w, "value-changed", G_CALLBACK(OnValueChanged), h);
