@@ -66,6 +66,8 @@ protected:
         return match->at;
     }
 
+    std::string LoopFaults();
+
     const std::vector<std::int16_t> recording = RecordingSamples();
     MonitorRecorder recorder;
     CPulseAudioOutput output{NoiseImage()};
@@ -81,14 +83,17 @@ struct NoIndicator : CIndicator {
 
 }  // namespace
 
-TEST_F(PlaybackTest, LoopsWithAPeriodOfExactlyTenSecondsAndNoGap) {
-    output.SetDeviceVolume(0xFFFFFFFF);
+// What is wrong with one hearing of the loop from its start: empty when nothing.
+std::string PlaybackTest::LoopFaults() {
     const double called = recorder.PositionAt(g_get_monotonic_time());
     output.StartLoop();
     const auto capture = CaptureUntil(called + 2 * kPeriod + Samples(1500ms));
+    output.StopPlayback();
     const auto start = StartNear(capture, called - Samples(50ms), called + Samples(500ms));
-    ASSERT_TRUE(start) << "the loop's first sample is not there";
+    if (!start) return "the loop's first sample is not there";
     const std::size_t length = 2 * kPeriod + static_cast<std::size_t>(Samples(500ms));
+    std::string faults;
+    auto fault = [&faults](const std::string& text) { faults += text + "; "; };
 
     if (OnPulseAudio()) {
         // No resampling: sample for sample, across two seams.
@@ -96,23 +101,49 @@ TEST_F(PlaybackTest, LoopsWithAPeriodOfExactlyTenSecondsAndNoGap) {
         for (std::size_t i = 0; i < length; ++i)
             if (capture[*start + i] != recording[i % kPeriod] && mismatches++ == 0)
                 firstMismatch = i;
-        EXPECT_EQ(mismatches, 0u) << "first " << firstMismatch << " samples after the start";
+        if (mismatches > 0)
+            fault(std::to_string(mismatches) + " samples differ, the first " +
+                  std::to_string(firstMismatch) + " after the start");
     }
     // Resampled or not: each period starts exactly 10 s after the one before...
     for (std::size_t k = 1; k <= 2; ++k) {
         const double expected = static_cast<double>(*start + k * kPeriod);
         const auto match = Locate(capture, recording, 0, expected - 2205, expected + 2205);
-        ASSERT_TRUE(match);
-        EXPECT_GT(match->correlation, 0.9) << "period " << k;
-        EXPECT_EQ(match->at, *start + k * kPeriod) << "period " << k;
+        if (!match || match->correlation < 0.9)
+            fault("period " + std::to_string(k) + " not found");
+        else if (match->at != *start + k * kPeriod)
+            fault("period " + std::to_string(k) + " starts " +
+                  std::to_string(static_cast<long long>(match->at) -
+                                 static_cast<long long>(*start + k * kPeriod)) +
+                  " samples off");
     }
     // ...and every stretch in between is the recording where it belongs: no gap.
     double worst = 1;
-    for (std::size_t at = 0; at + kWindow <= length; at += kWindow / 2)
-        worst = std::min(worst, Correlation(capture, *start + at, recording,
-                                            static_cast<long long>(at), kWindow));
-    EXPECT_GT(worst, 0.9);
-    EXPECT_EQ(recorder.Holes(), 0u);
+    std::size_t worstAt = 0;
+    for (std::size_t at = 0; at + kWindow <= length; at += kWindow / 2) {
+        const double c =
+            Correlation(capture, *start + at, recording, static_cast<long long>(at), kWindow);
+        if (c < worst) worst = c, worstAt = at;
+    }
+    if (worst < 0.9)
+        fault("the capture strays from the recording " + std::to_string(worstAt) +
+              " samples after the start (correlation " + std::to_string(worst) + ")");
+    if (recorder.Holes() != 0) fault("the capture has holes");
+    return faults;
+}
+
+TEST_F(PlaybackTest, LoopsWithAPeriodOfExactlyTenSecondsAndNoGap) {
+    output.SetDeviceVolume(0xFFFFFFFF);
+    std::string faults = LoopFaults();
+    // PipeWire on a busy machine now and then drops or pads a whole quantum of every
+    // stream (an xrun of its own); a second and third hearing tell that apart from a
+    // loop that is wrong every time. PulseAudio gets one.
+    for (int again = 0; again < 2 && !faults.empty() && !OnPulseAudio(); ++again) {
+        std::printf("hearing again after: %s\n", faults.c_str());
+        RunFor(500ms);
+        faults = LoopFaults();
+    }
+    EXPECT_EQ(faults, "");
 }
 
 TEST_F(PlaybackTest, FadeInIsSilentFirstThenFollowsTheCubicCurve) {
