@@ -11,6 +11,7 @@
 #include "framework/CDialog.h"
 #include "framework/CSliderCtrl.h"
 #include "framework/DialogTemplate.h"
+#include "framework/gtk/GtkControls.h"
 #include "framework/gtk/WindowImpl.h"
 
 namespace {
@@ -182,4 +183,18 @@ TEST(Dialog, TheSliderReportsEveryMoveOfTheUsersAndNoneOfTheProgramsOwn) {
         "hscroll 6 0",   "hscroll 8 0",    // Home
     };
     EXPECT_EQ(dlg.events, expected);
+}
+
+TEST(Dialog, MnemonicsBecomeTheToolkitsOwn) {
+    struct {
+        const char* classic;
+        const char* gtk;
+    } cases[] = {
+        {"&About Vesk...", "_About Vesk..."},
+        {"Mi&nimize", "Mi_nimize"},
+        {"Salt && pepper", "Salt & pepper"},  // a plain ampersand
+        {"snake_case", "snake__case"},        // an underscore that is no mnemonic
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(gtkafx::MnemonicText(c.classic), c.gtk) << c.classic;
 }
