@@ -9,13 +9,16 @@ trap 'rm -f "$err"' EXIT
 status=0
 for display in unset :9999x; do
     if [[ $display == unset ]]; then
-        env -u DISPLAY -u WAYLAND_DISPLAY "$1" --display=:0 --help 2>"$err" </dev/null
+        env -u DISPLAY -u WAYLAND_DISPLAY "$1" --display=:9998 --help 2>"$err" </dev/null
     else
         env -u WAYLAND_DISPLAY DISPLAY="$display" "$1" 2>"$err" </dev/null
     fi
     rc=$?
     lines=$(wc -l <"$err")
     echo "DISPLAY $display: status $rc, stderr: $(cat "$err")"
-    [[ $rc -eq 1 && $lines -eq 1 ]] && grep -q '^vesk-noise: .*display' "$err" || status=1
+    # Unset, the message says so: a toolkit that had read --display would name that one.
+    want='^vesk-noise: cannot open display :9999x$'
+    [[ $display == unset ]] && want='^vesk-noise: no display .*neither DISPLAY'
+    [[ $rc -eq 1 && $lines -eq 1 ]] && grep -q "$want" "$err" || status=1
 done
 exit $status
