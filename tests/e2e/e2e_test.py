@@ -323,7 +323,7 @@ class Program(unittest.TestCase):
         mark = time.monotonic()
         prog.key("Home")
         d.run("xdotool", "windowminimize", "--sync", str(prog.wid))
-        self.assertEqual(d.window_state(prog.wid), "Iconic")
+        d.wait_until(lambda: d.window_state(prog.wid) == "Iconic", 30, "the window minimized")
         self.watch.wait(lambda _: any(lv <= 250 for lv in self.watch.glide(prog.pid, mark)),
                         SWEEP, "the glide to go on")
         # Still minimized while the glide goes on; and it goes on to its end.
@@ -334,7 +334,7 @@ class Program(unittest.TestCase):
 
         # Back up: End glides up again, and the restored window looks as before.
         prog.activate()
-        self.assertEqual(d.window_state(prog.wid), "Normal")
+        d.wait_until(lambda: d.window_state(prog.wid) == "Normal", 30, "the window restored")
         prog.key("End")
         self.settle(prog, 255)
         after = self.still_window(prog, "after-restore.png")
