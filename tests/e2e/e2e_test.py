@@ -445,22 +445,38 @@ class Program(unittest.TestCase):
         d.wait_until(lambda: self.no_pattern(prog), 30, "the pattern to go")
 
     def test_about_box_by_keyboard_and_closed_with_ok(self):
-        """Shift+F10 opens the system menu, its mnemonic A the About box; a click on OK closes
-        it and the main window still works."""
+        """Shift+F10 opens the system menu, its mnemonic A the About box, over a main window
+        that takes no clicks meanwhile; a click on OK closes the box, and the main window
+        works again."""
         prog = self.start()
+        prog.key("Tab", "End")
+        self.settle(prog, 255)
+        prog.key("shift+Tab")
+        self.switch_on(prog, 255)
+        x0, y0, x1, y1 = self.client_area(prog, d.screenshot(os.path.join(self.out, "on.png")))
+        button = ((x0 + x1) // 2, y0 + (y1 - y0) * 19 // 74)
         prog.key("shift+F10")
-
         d.wait_until(lambda: self.menu(prog), START, "the system menu")
         d.run("xdotool", "key", "a")
         about = self.wait_about(prog)
+        # Out of the way, so that the main window's button shows beside the box.
+        d.run("xdotool", "windowmove", "--sync", str(about), "0", "0", check=False)
+        ax, ay, aw, ah = d.wait_until(lambda: self.drawn(about, os.path.join(self.out, "moved.png")),
+                                      START, "the About box moved")
         words = self.check_about_texts(about, "about-by-keyboard.png")
+        if not (ax <= button[0] < ax + aw and ay <= button[1] < ay + ah):
+            # A click on the main window's button does nothing while the box is open.
+            d.click(*button)
         d.click(*next(c for word, c in words if word == "OK"))
         self.wait_about_gone(prog, about)
+        # The sound is still on: the click above reached nothing (else it would be off now).
+        self.assertFalse(self.no_pattern(prog), "a click went through to the disabled window")
         mark = time.monotonic()
+        prog.key("space")
+        d.wait_until(lambda: self.no_pattern(prog), 30, "the pattern to go")
         prog.key("space")
         self.wait_silenced(prog, mark)
         d.wait_until(lambda: self.no_pattern(prog) is False, 30, "the pattern")
-
 
 if __name__ == "__main__":
     unittest.main()
