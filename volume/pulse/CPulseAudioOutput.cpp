@@ -200,9 +200,11 @@ void CPulseAudioOutput::OnVolumeAnswer() {
     // PipeWire shows a new stream at some volume of its own until its session manager
     // has applied the remembered one, a little later; a volume sent before that would
     // be overwritten. So the stream's volume counts once it has held still a while.
+    // Other servers restore it as they create the stream: their first answer counts.
     const gint64 now = g_get_monotonic_time();
     const std::optional<VolumeWord> answer =
         m_volumeKnown ? std::optional<VolumeWord>(m_serverVolume) : std::nullopt;
+    if (answer && !m_remembersLate) return Settle();
     if (m_stableSince == 0 || answer != m_lastAnswer) {
         m_stableSince = now;
         m_lastAnswer = answer;
