@@ -326,13 +326,7 @@ void CPulseAudioOutput::StartLoop() {
     if (!IsReady()) return;
     // Start over from the first sample, and stay corked until the volume asked for
     // before this call (the ramp's silence) has reached the server.
-    if (!m_corked) {
-        if (pa_operation* op = pa_stream_cork(m_stream, 1, nullptr, nullptr))
-            pa_operation_unref(op);
-        m_corked = true;
-    }
-    if (pa_operation* op = pa_stream_flush(m_stream, nullptr, nullptr)) pa_operation_unref(op);
-    m_position = 0;
+    CorkAndRewind();
     m_uncorkAfter = m_sent;
     UpdateCork();
 }
@@ -341,6 +335,10 @@ void CPulseAudioOutput::StopPlayback() {
     if (m_closed) return;
     m_playing = false;
     if (!StreamReady()) return;
+    CorkAndRewind();
+}
+
+void CPulseAudioOutput::CorkAndRewind() {
     if (!m_corked) {
         if (pa_operation* op = pa_stream_cork(m_stream, 1, nullptr, nullptr))
             pa_operation_unref(op);

@@ -67,6 +67,8 @@ private:
     void SendVolume();
     void Fill(std::size_t bytes);
     void UpdateCork();
+    // Corks the stream, drops what the server holds, and goes back to the first sample.
+    void CorkAndRewind();
     bool Connecting() const;
     // Runs the default main context until done() or the deadline (monotonic, in µs).
     template <class Done>
