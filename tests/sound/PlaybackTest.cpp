@@ -270,10 +270,12 @@ TEST_F(PlaybackTest, OffIsSilentAtOnceAndEveryStartPlaysFromTheFirstSample) {
               -20)
         << "it played before it was switched off";
     // Silent from 50 ms after off until just before the next start (a resampled start
-    // is located within a few samples).
+    // is located within a few samples). PipeWire renders whole quanta, and the harness
+    // makes each one 2048 frames at 48 kHz: the quantum already under way still plays.
+    const double allowed = Samples(50ms) + (OnPulseAudio() ? 0 : kRate * 2048 / 48000);
     const auto last = LastAbove(capture, static_cast<std::size_t>(off), *found[2] - 441, -60);
     if (last) {
-        EXPECT_LT(static_cast<double>(*last) - off, Samples(50ms))
+        EXPECT_LT(static_cast<double>(*last) - off, allowed)
             << "sound " << (static_cast<double>(*last) - off) / kRate * 1000 << " ms after off";
     }
 }
