@@ -20,7 +20,13 @@ gboolean OnTerminate(gpointer) {
 
 int main(int, char**) {
     g_set_prgname("vesk-noise");
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, OnTerminate, nullptr);
+    guint handlers[3];
+    guint* next = handlers;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        *next++ = g_unix_signal_add(sig, OnTerminate, nullptr);
     if (CWinApp* app = AfxGetApp()) app->InitInstance();
+    // The audio service still runs the main loop while statics are destroyed at exit;
+    // no window is left for a late signal to close by then.
+    for (guint handler : handlers) g_source_remove(handler);
     return 0;
 }

@@ -35,6 +35,13 @@ bool OnPulseAudio() {
     return server && std::string(server) == "pulseaudio";
 }
 
+// How long sound may still reach the monitor after it is stopped. PipeWire renders
+// whole quanta, and the harness makes each one 2048 frames at 48 kHz: the quantum
+// already under way still plays.
+double StopAllowance() {
+    return Samples(50ms) + (OnPulseAudio() ? 0 : kRate * 2048 / 48000);
+}
+
 // The recorder first (it must hear the very start), then the service.
 class PlaybackTest : public ::testing::Test {
 protected:
@@ -270,13 +277,33 @@ TEST_F(PlaybackTest, OffIsSilentAtOnceAndEveryStartPlaysFromTheFirstSample) {
               -20)
         << "it played before it was switched off";
     // Silent from 50 ms after off until just before the next start (a resampled start
-    // is located within a few samples). PipeWire renders whole quanta, and the harness
-    // makes each one 2048 frames at 48 kHz: the quantum already under way still plays.
-    const double allowed = Samples(50ms) + (OnPulseAudio() ? 0 : kRate * 2048 / 48000);
+    // is located within a few samples).
     const auto last = LastAbove(capture, static_cast<std::size_t>(off), *found[2] - 441, -60);
     if (last) {
-        EXPECT_LT(static_cast<double>(*last) - off, allowed)
+        EXPECT_LT(static_cast<double>(*last) - off, StopAllowance())
             << "sound " << (static_cast<double>(*last) - off) / kRate * 1000 << " ms after off";
+    }
+}
+
+// The program ends with the sound on: Close waits on the server for the last volume,
+// and must not let the noise play on meanwhile.
+TEST_F(PlaybackTest, CloseSilencesAtOnceThoughItWaitsForTheServer) {
+    output.SetDeviceVolume(0xFFFFFFFF);
+    output.StartLoop();
+    RunFor(1200ms);
+    const double closed = recorder.PositionAt(g_get_monotonic_time());
+    output.Close();
+    RunFor(1500ms);
+    const auto capture = CaptureUntil(closed + Samples(1000ms));
+    EXPECT_GT(PeakDbfs(capture, static_cast<std::size_t>(closed - Samples(200ms)),
+                       static_cast<std::size_t>(closed)),
+              -20)
+        << "it played before Close";
+    const auto last = LastAbove(capture, static_cast<std::size_t>(closed), capture.size(), -60);
+    if (last) {
+        EXPECT_LT(static_cast<double>(*last) - closed, StopAllowance())
+            << "sound " << (static_cast<double>(*last) - closed) / kRate * 1000
+            << " ms after Close";
     }
 }
 

@@ -357,6 +357,8 @@ void CPulseAudioOutput::UpdateCork() {
 
 void CPulseAudioOutput::Close() {
     if (m_closed) return;
+    // The sound ends with the program, not after the waits below.
+    StopPlayback();
     // The server remembers the last volume it saw: let it see the last one asked for.
     // PipeWire confirms before its session manager, which does the remembering, has
     // heard of it: wait until the stream reads back with it too.
