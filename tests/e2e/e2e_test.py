@@ -14,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 import vesk_desktop as d  # noqa: E402
-from vesk_desktop import Failure, check_steps, title_for  # noqa: E402
+from vesk_desktop import check_steps, title_for  # noqa: E402
 
 # Generous bounds: CI may be a loaded two-core machine.
 START = 60  # the window shows
@@ -101,15 +101,18 @@ class Program(unittest.TestCase):
         self.watch.wait_removed(prog.pid, CLOSE)
         self.assertEqual(self.watch.level(prog.pid), level)
 
-    def client_area(self, prog, shot):
-        """The window's client area: where the pattern lies while the sound is on."""
-        box = d.pattern_box(shot)
-        if box is None:
-            raise Failure("no pattern on the screen")
+    def client_area(self, prog, name):
+        """A screenshot (saved as name) and the window's client area in it: where the
+        pattern lies while the sound is on. The window draws it at its next frame."""
+        def shown():
+            shot = d.screenshot(os.path.join(self.out, name))
+            box = d.pattern_box(shot)
+            return box is not None and (shot, box)
+        shot, box = d.wait_until(shown, 15, "the pattern on the screen")
         x, y, w, h = prog.geometry()
         self.assertTrue(x <= box[0] and y <= box[1] and box[2] <= x + w and box[3] <= y + h,
                         f"pattern {box} outside the window {(x, y, w, h)}")
-        return box
+        return shot, box
 
     # --- the cases -------------------------------------------------------------
 
@@ -193,8 +196,7 @@ class Program(unittest.TestCase):
         mark = self.switch_on(prog, 204)
         # Restarted from silence, then every step up.
         self.check_rise(prog, mark, 204)
-        on = d.screenshot(os.path.join(self.out, "on.png"))
-        box = self.client_area(prog, on)
+        on, box = self.client_area(prog, "on.png")
         self.check_pattern(on, box)
 
         # Two more seconds of the plateau on record, then stop.
@@ -271,7 +273,7 @@ class Program(unittest.TestCase):
         # The pattern shows where the client area lies; the slider is laid out in it.
         prog.key("shift+Tab")
         self.switch_on(prog, 255)
-        x0, y0, x1, y1 = self.client_area(prog, d.screenshot(os.path.join(self.out, "drag.png")))
+        _, (x0, y0, x1, y1) = self.client_area(prog, "drag.png")
         w, h = x1 - x0, y1 - y0
         sy = y0 + h * 56 // 74
         left, right = x0 + w * 7 // 140, x0 + w * 133 // 140
@@ -398,8 +400,7 @@ class Program(unittest.TestCase):
         prog.key("space")
         self.wait_silenced(prog, mark)
         # The fade-in from silence is under way: 5.1 s to full scale.
-        shot = d.screenshot(os.path.join(self.out, "icon.png"))
-        client = self.client_area(prog, shot)
+        shot, client = self.client_area(prog, "icon.png")
         x, y, w, h = prog.geometry()
         magenta, _ = d.pattern_masks(shot[y:client[1], x:x + w])
         ys, xs = magenta.nonzero()
@@ -453,7 +454,7 @@ class Program(unittest.TestCase):
         self.settle(prog, 255)
         prog.key("shift+Tab")
         self.switch_on(prog, 255)
-        x0, y0, x1, y1 = self.client_area(prog, d.screenshot(os.path.join(self.out, "on.png")))
+        _, (x0, y0, x1, y1) = self.client_area(prog, "on.png")
         button = ((x0 + x1) // 2, y0 + (y1 - y0) * 19 // 74)
         prog.key("shift+F10")
         d.wait_until(lambda: self.menu(prog), START, "the system menu")
