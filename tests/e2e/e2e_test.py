@@ -101,6 +101,16 @@ class Program(unittest.TestCase):
         self.watch.wait_removed(prog.pid, CLOSE)
         self.assertEqual(self.watch.level(prog.pid), level)
 
+    def start_playing_at_full(self):
+        """A started program with its slider at the top, the focus back on the button and
+        the sound switched on."""
+        prog = self.start()
+        prog.key("Tab", "End")
+        self.settle(prog, 255)
+        prog.key("shift+Tab")
+        self.switch_on(prog, 255)
+        return prog
+
     def client_area(self, prog, name):
         """A screenshot (saved as name) and the window's client area in it: where the
         pattern lies while the sound is on. The window draws it at its next frame."""
@@ -267,12 +277,8 @@ class Program(unittest.TestCase):
     def test_mouse_drag_glides_the_volume(self):
         """A drag of the slider's thumb: the level follows the mouse, the server sees every
         step, and the title ends at the slider's level."""
-        prog = self.start()
-        prog.key("Tab", "End")
-        self.settle(prog, 255)
         # The pattern shows where the client area lies; the slider is laid out in it.
-        prog.key("shift+Tab")
-        self.switch_on(prog, 255)
+        prog = self.start_playing_at_full()
         _, (x0, y0, x1, y1) = self.client_area(prog, "drag.png")
         w, h = x1 - x0, y1 - y0
         sy = y0 + h * 56 // 74
@@ -449,11 +455,7 @@ class Program(unittest.TestCase):
         """Shift+F10 opens the system menu, its mnemonic A the About box, over a main window
         that takes no clicks meanwhile; a click on OK closes the box, and the main window
         works again."""
-        prog = self.start()
-        prog.key("Tab", "End")
-        self.settle(prog, 255)
-        prog.key("shift+Tab")
-        self.switch_on(prog, 255)
+        prog = self.start_playing_at_full()
         _, (x0, y0, x1, y1) = self.client_area(prog, "on.png")
         button = ((x0 + x1) // 2, y0 + (y1 - y0) * 19 // 74)
         prog.key("shift+F10")

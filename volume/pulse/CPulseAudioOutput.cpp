@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "volume/CWaveImage.h"
+#include "volume/pulse/MainContextWait.h"
 
 namespace {
 
@@ -246,21 +247,7 @@ void CPulseAudioOutput::SinkInputInfoCb(pa_context*, const pa_sink_input_info* i
 
 template <class Done>
 void CPulseAudioOutput::RunUntil(Done done, gint64 deadline) {
-    GMainContext* main = g_main_context_default();
-    while (!done()) {
-        const gint64 now = g_get_monotonic_time();
-        if (now >= deadline) break;
-        bool expired = false;
-        const guint timer = g_timeout_add(
-            static_cast<guint>((deadline - now + 999) / 1000),
-            [](gpointer flag) -> gboolean {
-                *static_cast<bool*>(flag) = true;
-                return G_SOURCE_REMOVE;
-            },
-            &expired);
-        g_main_context_iteration(main, TRUE);
-        if (!expired) g_source_remove(timer);
-    }
+    RunMainContextUntil(done, deadline);
 }
 
 bool CPulseAudioOutput::Connecting() const {
