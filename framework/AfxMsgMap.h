@@ -103,4 +103,3 @@ private:
 #define ON_WM_HSCROLL() {WM_HSCROLL, 0, 0, 0, &afx::Thunk_HScroll<&ThisClass::OnHScroll>},
 #define ON_WM_TIMER() {WM_TIMER, 0, 0, 0, &afx::Thunk_Timer<&ThisClass::OnTimer>},
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, &afx::Thunk_v<&ThisClass::OnDestroy>},
-#define ON_WM_CLOSE() {WM_CLOSE, 0, 0, 0, &afx::Thunk_v<&ThisClass::OnClose>},

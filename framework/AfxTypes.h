@@ -73,10 +73,7 @@ constexpr WPARAM ICON_SMALL = 0;
 constexpr WPARAM ICON_BIG = 1;
 
 // System commands.
-constexpr UINT SC_SIZE = 0xF000;
-constexpr UINT SC_MOVE = 0xF010;
 constexpr UINT SC_MINIMIZE = 0xF020;
-constexpr UINT SC_MAXIMIZE = 0xF030;
 constexpr UINT SC_CLOSE = 0xF060;
 constexpr UINT SC_KEYMENU = 0xF100;
 constexpr UINT SC_RESTORE = 0xF120;
@@ -127,7 +124,6 @@ constexpr DWORD WS_MINIMIZEBOX = 0x00020000;  // same bit as WS_GROUP, on top-le
 constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 constexpr DWORD DS_MODALFRAME = 0x80;
-constexpr DWORD DS_SETFONT = 0x40;
 
 // Control styles.
 constexpr DWORD BS_PUSHBUTTON = 0x0;
@@ -135,9 +131,7 @@ constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
 constexpr DWORD SS_LEFT = 0x0;
 constexpr DWORD SS_CENTER = 0x1;
 constexpr DWORD SS_ICON = 0x3;
-constexpr DWORD SS_NOTIFY = 0x100;
 constexpr DWORD SS_CENTERIMAGE = 0x200;
 constexpr DWORD TBS_AUTOTICKS = 0x1;
 constexpr DWORD TBS_HORZ = 0x0;
 constexpr DWORD TBS_TOP = 0x4;
-constexpr DWORD TBS_BOTTOM = 0x0;

@@ -18,7 +18,6 @@ public:
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
 
     UINT TemplateId() const { return m_nIDTemplate; }
-    CWnd* ParentWnd() const { return m_pParentWnd; }
 
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);

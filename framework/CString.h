@@ -13,7 +13,6 @@ public:
     // False, leaving the text empty, when the table has no such string.
     BOOL LoadString(UINT nID);
     BOOL IsEmpty() const { return m_text.empty(); }
-    int GetLength() const { return static_cast<int>(m_text.size()); }
     operator LPCTSTR() const { return m_text.c_str(); }
 
 private:

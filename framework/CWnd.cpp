@@ -50,6 +50,3 @@ void CWnd::OnHScroll(UINT, UINT, CScrollBar*) {
 void CWnd::OnDestroy() {
     Default();
 }
-void CWnd::OnClose() {
-    Default();
-}

@@ -13,10 +13,10 @@
 namespace {
 
 unsigned U16(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8);
+    return p[0] | static_cast<unsigned>(p[1]) << 8;
 }
 unsigned U32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned>(p[3]) << 24);
+    return U16(p) | U16(p + 2) << 16;
 }
 
 // One image of an icon directory, decoded by gdk-pixbuf: a PNG as it stands, a

@@ -1,5 +1,7 @@
 #include "IcoDecoder.h"
 
+#include <algorithm>
+
 namespace {
 std::uint32_t Read16(std::span<const std::uint8_t> b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8));
@@ -86,11 +88,11 @@ std::vector<std::uint8_t> SingleEntryIco(std::span<const std::uint8_t> bytes, st
     const std::size_t entry = 6 + 16 * index;
     const std::size_t size = Read32(bytes, entry + 8);
     const std::size_t offset = Read32(bytes, entry + 12);
-    std::vector<std::uint8_t> out = {0, 0, 1, 0, 1, 0};
-    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(entry),
-               bytes.begin() + static_cast<std::ptrdiff_t>(entry + 12));
-    out.insert(out.end(), {22, 0, 0, 0});  // the image follows the one-entry directory
-    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-               bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    std::vector<std::uint8_t> out(22 + size);
+    out[2] = 1;  // an icon file
+    out[4] = 1;  // with one entry
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(entry), 12, out.begin() + 6);
+    out[18] = 22;  // the image follows the one-entry directory
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), size, out.begin() + 22);
     return out;
 }

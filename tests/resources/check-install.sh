@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# cmake --install puts the desktop entry and the hicolor icons of icon 128 where a
-# desktop finds them, the entry valid and its icon name matching the icon files.
+# cmake --install puts the desktop entry, the hicolor icons of icon 128 and the
+# AppStream metainfo where a desktop and a software centre find them: the entry valid
+# and its icon name matching the icon files, the metainfo valid and naming the entry.
 #   check-install.sh <build directory> <resources directory>
 set -euo pipefail
 build=$1 resources=$2
@@ -35,4 +36,17 @@ for size in 16 32; do
         cmp "$resources/vesk-noise-$size.png" "$png" || fail "installed ${size}x${size} icon differs"
     fi
 done
+
+metainfo=$share/metainfo/io.github.vesknoise.VeskNoise.metainfo.xml
+if [ ! -f "$metainfo" ]; then
+    fail "no metainfo at share/metainfo/io.github.vesknoise.VeskNoise.metainfo.xml"
+    exit 1
+fi
+cmp "$resources/${metainfo##*/}" "$metainfo" || fail "installed metainfo differs"
+launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+[ "$launchable" = "${entry##*/}" ] || fail "metainfo launches '$launchable', not ${entry##*/}"
+# The tree check also finds the launchable's entry among the installed ones; only
+# pedantic notes may remain.
+report=$(appstreamcli validate-tree --no-net --strict "$dest/root" 2>&1) ||
+    fail "appstreamcli validate-tree: $report"
 exit $status

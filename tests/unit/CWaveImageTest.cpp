@@ -90,10 +90,7 @@ Bytes RecordingLayout(const Bytes& samples) {
     info.insert(info.end(), iart.begin(), iart.end());
     Bytes disp;
     PutU32(disp, 1);
-    const std::string title = "Vesk Noise";
-    disp.insert(disp.end(), title.begin(), title.end());
-    disp.push_back(0);
-    disp.push_back(0);
+    PutId(disp, std::string("Vesk Noise\0\0", 12));  // the text, its end and a pad byte
     return Riff(Concat(
         {Pcm16(1, 44100), Chunk("data", samples), Chunk("LIST", info), Chunk("DISP", disp)}));
 }
