@@ -178,7 +178,7 @@ void FocusFirstTabStop(HWND h) {
 
 }  // namespace
 
-std::intptr_t CDialog::DoModal() {
+INT_PTR CDialog::DoModal() {
     const DialogTemplate* t = DialogTemplateEntry::Find(m_nIDTemplate);
     if (t == nullptr) return -1;
     gtkafx::EnsureToolkit();
