@@ -10,6 +10,7 @@
 #include "framework/gtk/GtkClientArea.h"
 #include "framework/gtk/GtkControls.h"
 #include "framework/gtk/GtkTimer.h"
+#include "framework/gtk/GtkTitleBar.h"
 #include "framework/gtk/WindowImpl.h"
 
 namespace {
