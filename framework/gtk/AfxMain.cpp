@@ -19,7 +19,10 @@ gboolean OnTerminate(gpointer) {
 }  // namespace
 
 int main(int, char**) {
-    g_set_prgname("vesk-noise");
+    if (const CWinApp* app = AfxGetApp()) {
+        if (app->m_pszExeName) g_set_prgname(app->m_pszExeName);
+        if (app->m_pszAppName) g_set_application_name(app->m_pszAppName);
+    }
     guint handlers[3];
     guint* next = handlers;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
