@@ -1,9 +1,11 @@
-// The program's entry on GTK 3: the application object's InitInstance runs the whole
-// program.
+// The program's entry on GTK 3: termination signals close the windows the normal way,
+// around the portable run.
 #include <glib-unix.h>
+#include <glib.h>
 
 #include <csignal>
 
+#include "framework/AfxWinMain.h"
 #include "framework/CWinApp.h"
 #include "framework/gtk/WindowImpl.h"
 
@@ -27,9 +29,8 @@ int main(int, char**) {
     guint* next = handlers;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         *next++ = g_unix_signal_add(sig, OnTerminate, nullptr);
-    if (CWinApp* app = AfxGetApp()) app->InitInstance();
-    // The audio service still runs the main loop while statics are destroyed at exit;
-    // no window is left for a late signal to close by then.
+    const int status = AfxWinMain();
+    // A signal from now on ends the program the default way: there is no window left.
     for (guint handler : handlers) g_source_remove(handler);
-    return 0;
+    return status;
 }
