@@ -8,7 +8,8 @@ memory (RSS) with the window open; then, while playing, vesk-noise's CPU share a
 wake-ups per second beside sox's `play -n synth pinknoise`. Goals: a window in
 half zenity's time, under 30 MB, at most sox's CPU, at most 55 wake-ups a second.
 
-Runs inside tests/harness/with-sound-server and with-display (bench/run does that).
+Runs inside tests/harness/with-sound-server and with-display, with tests/harness on
+PYTHONPATH (bench/run does that).
 """
 
 import glob
@@ -18,24 +19,16 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "harness"))
-import vesk_desktop as d  # noqa: E402
+import vesk_desktop as d
 
 TICKS = os.sysconf("SC_CLK_TCK")
 MEASURE = 10.0  # seconds of playing measured
 
 
-class ClientList(d._LineReader):
-    """The window manager's list of managed windows, each change with its time."""
-
-    def __init__(self):
-        super().__init__(["stdbuf", "-oL", "xprop", "-root", "-spy", "_NET_CLIENT_LIST"],
-                         lambda now, line: (now, line))
-
-
 def visible_window_time(args):
     """Seconds from exec to the window being managed (mapped) by the window manager."""
-    spy = ClientList()
+    # The window manager's list of managed windows, each change with its time.
+    spy = d.PropertySpy("_NET_CLIENT_LIST", parse=d.window_ids)
     spy.wait(lambda items: items, 30, "the client list")
     seen = len(spy.snapshot())
     t0 = time.monotonic()
@@ -43,8 +36,7 @@ def visible_window_time(args):
                             stderr=subprocess.DEVNULL)
     wid = d.find_window(proc.pid, 60, proc)
     # The first change of the list that holds the window is when it showed.
-    hex_id = f"{wid:#x}"
-    t = spy.wait(lambda items: next((t for t, line in items[seen:] if hex_id in line), None), 30,
+    t = spy.wait(lambda items: next((t for t, ids in items[seen:] if wid in ids), None), 30,
                  "the window in the client list")
     spy.stop()
     return proc, wid, t - t0
@@ -114,11 +106,11 @@ def main(exe, runs):
                             stderr=subprocess.DEVNULL)
     wid = d.find_window(proc.pid, 60, proc)
     d.activate(wid)
-    d.run("xdotool", "key", "space")
+    d.press("space")
     time.sleep(6.0)  # the fade-in to full scale takes 5.1 s
     vesk_cpu, vesk_wake = load(proc.pid, MEASURE)
     vesk_idle = None
-    d.run("xdotool", "key", "space")
+    d.press("space")
     time.sleep(1.0)
     vesk_idle = load(proc.pid, MEASURE / 2)
     stop(proc)

@@ -1,4 +1,5 @@
-// The program's string table, the same on every platform.
+// The program's string table, the same on every platform; its rows are generated from
+// resources/ResourceList.cmake, which the Windows resource script's table comes from too.
 #include "resources/Resources.h"
 #include "resources/resource.h"
 
@@ -8,7 +9,7 @@ struct Row {
     const char* text;
 };
 const Row rows[] = {
-    {IDS_ABOUTBOX, "&About Vesk..."},
+#include "StringTableRows.inc"
 };
 }  // namespace
 

@@ -1,7 +1,7 @@
 """The headless showcase: the program on a virtual desktop with a private sound server.
 
-Started by scripts/run (inside tests/harness/with-sound-server and with-display) on a
-machine with no display. Sets the slider to 80 % with the keys, switches the sound on
+Started by scripts/run (inside tests/harness/with-sound-server and with-display, with
+tests/harness on PYTHONPATH) on a machine with no display. Sets the slider to 80 % with the keys, switches the sound on
 with Space, and writes into the given folder: a screenshot of the desktop, the window
 alone, a recording of the sound server's output, and a short report.
 
@@ -12,8 +12,7 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "harness"))
-import vesk_desktop as d  # noqa: E402
+import vesk_desktop as d
 
 BOUND = 60
 
@@ -54,8 +53,8 @@ def main(exe, out):
         d.wait_until(lambda: time.monotonic() > done + 2.0, BOUND, "two seconds of sound")
         shot = d.screenshot(os.path.join(out, "screenshot.png"))
         x, y, w, h = prog.geometry()
-        d.run("convert", os.path.join(out, "screenshot.png"), "-crop", f"{w}x{h}+{x}+{y}", "+repage",
-              os.path.join(out, "window.png"))
+        d.crop_image(os.path.join(out, "screenshot.png"), (x, y, x + w, y + h),
+                     os.path.join(out, "window.png"))
         box = d.pattern_box(shot)
         samples = rec.stop()
         rec = None

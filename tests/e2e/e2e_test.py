@@ -2,19 +2,18 @@
 keys and clicks, beside a private sound server that shows what the program did.
 
 Run one case as `e2e_test.py Program.test_<name>` inside tests/harness/with-sound-server
-and tests/harness/with-display, with VESK_PROGRAM (the executable), VESK_VOLUME_WATCH
-(the volume watcher) and VESK_E2E_OUT (a folder for screenshots, recordings, logs).
+and tests/harness/with-display, with tests/harness on PYTHONPATH, VESK_PROGRAM (the
+executable), VESK_VOLUME_WATCH (the volume watcher) and VESK_E2E_OUT (a folder for
+screenshots, recordings, logs).
 """
 
 import os
 import signal
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
-import vesk_desktop as d  # noqa: E402
-from vesk_desktop import check_steps, title_for  # noqa: E402
+import vesk_desktop as d
+from vesk_desktop import check_steps, title_for
 
 # Generous bounds: CI may be a loaded two-core machine.
 START = 60  # the window shows
@@ -330,7 +329,7 @@ class Program(unittest.TestCase):
 
         mark = time.monotonic()
         prog.key("Home")
-        d.run("xdotool", "windowminimize", "--sync", str(prog.wid))
+        d.minimize(prog.wid)
         d.wait_until(lambda: d.window_state(prog.wid) == "Iconic", 30, "the window minimized")
         self.watch.wait(lambda _: any(lv <= 250 for lv in self.watch.glide(prog.pid, mark)),
                         SWEEP, "the glide to go on")
@@ -358,12 +357,7 @@ class Program(unittest.TestCase):
                    "Raw data from")
 
     def wait_about(self, prog):
-        def shown():
-            ids = d.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(prog.pid),
-                        "--name", "^About Vesk$", check=False).split()
-            return int(ids[0]) if ids else None
-
-        return d.wait_until(shown, START, "the About box")
+        return d.find_window(prog.pid, START, prog.proc, name="^About Vesk$")
 
     def wait_about_gone(self, prog, about):
         d.wait_until(lambda: about not in d.windows_of(prog.pid), CLOSE, "the About box to close")
@@ -445,7 +439,7 @@ class Program(unittest.TestCase):
         self.assertGreater(d.rms_blocks(playing, d.RATE // 10).min(), 0, "the sound stopped")
 
         d.activate(about)
-        d.run("xdotool", "key", "Escape")
+        d.press("Escape")
         self.wait_about_gone(prog, about)
         # The main window works again: Space switches the sound off and the pattern goes.
         prog.key("space")
@@ -460,10 +454,10 @@ class Program(unittest.TestCase):
         button = ((x0 + x1) // 2, y0 + (y1 - y0) * 19 // 74)
         prog.key("shift+F10")
         d.wait_until(lambda: self.menu(prog), START, "the system menu")
-        d.run("xdotool", "key", "a")
+        d.press("a")
         about = self.wait_about(prog)
         # Out of the way, so that the main window's button shows beside the box.
-        d.run("xdotool", "windowmove", "--sync", str(about), "0", "0", check=False)
+        d.move_window(about, 0, 0)
         ax, ay, aw, ah = d.wait_until(lambda: self.drawn(about, os.path.join(self.out, "moved.png")),
                                       START, "the About box moved")
         words = self.check_about_texts(about, "about-by-keyboard.png")

@@ -9,8 +9,7 @@ import subprocess
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
-import vesk_desktop as d  # noqa: E402
+import vesk_desktop as d
 
 HARNESS = os.path.join(os.path.dirname(__file__), "..", "harness", "with-display")
 
@@ -54,24 +53,35 @@ class Inside(unittest.TestCase):
     """Runs on the harness's desktop, started by the test above."""
 
     def test_scale_dialog(self):
+        clients = d.PropertySpy("_NET_CLIENT_LIST", parse=d.window_ids)
         proc = subprocess.Popen(["zenity", "--scale", "--title=Vesk Noise stand-in",
                                  "--text=Volume", "--value=10"], stdout=subprocess.PIPE, text=True)
+        titles = None
         try:
             wid = d.find_window(proc.pid, 60, proc)
             self.assertEqual(d.window_title(wid), "Vesk Noise stand-in")
+            # The spies read the same from xprop's own output: the root's list of managed
+            # windows comes to hold the dialog, and its title arrives unquoted.
+            clients.wait(lambda items: any(wid in ids for _, ids in items), 30,
+                         "the dialog in the client list")
+            titles = d.TitleSpy(wid)
+            titles.wait_title("Vesk Noise stand-in", 30)
             x, y, w, h = d.window_geometry(wid)
             self.assertGreater(w, 50)
             shot = d.screenshot(os.path.join(os.environ["VESK_DISPLAY_DIR"], "shot.png"))
             window = shot[y:y + h, x:x + w]
             self.assertGreater(window.mean(), 100)  # a light dialog on a black root
             d.activate(wid)
-            d.run("xdotool", "key", "--delay", "15", "Right", "Right", "Right", "Return")
+            d.press("Right", "Right", "Right", "Return")
             out, _ = proc.communicate(timeout=60)
             self.assertEqual(out.strip(), "13")
         finally:
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
+            clients.stop()
+            if titles:
+                titles.stop()
 
 
 if __name__ == "__main__":

@@ -7,6 +7,20 @@ screenshots through ImageMagick, the server's own view of the stream's volume
 through the volume_watch client, and the sink's monitor through parec.
 
 Every wait is on a condition with a generous bound, never a fixed sleep.
+
+Callers find this module on PYTHONPATH (their launcher sets it) and use only the
+names in __all__, by group:
+
+basics     Failure, wait_until, LineReader (a child's output lines, each as it comes)
+servers    VolumeWatch (the server's volume of every stream), server_to_level
+display    Program (the program under test and its window), find_window, windows_of,
+           window_title, window_geometry, window_state, minimize, move_window,
+           PropertySpy and TitleSpy (a window property's every value), window_ids
+input      activate, press, click, drag
+capture    screenshot, load_image, crop_image, Recorder (the sink's monitor), write_wav,
+           RATE
+analysis   TITLE, level_to_percent, title_for, check_steps, pattern_masks, pattern_box,
+           read_text, text_of, rms_blocks, fade_in, octave_levels
 """
 
 import os
@@ -17,6 +31,23 @@ import threading
 import time
 
 import numpy as np
+
+__all__ = [
+    # basics
+    "Failure", "wait_until", "LineReader",
+    # servers
+    "VolumeWatch", "server_to_level",
+    # display
+    "Program", "find_window", "windows_of", "window_title", "window_geometry", "window_state",
+    "minimize", "move_window", "PropertySpy", "TitleSpy", "window_ids",
+    # input
+    "activate", "press", "click", "drag",
+    # capture
+    "screenshot", "load_image", "crop_image", "Recorder", "write_wav", "RATE",
+    # analysis
+    "TITLE", "level_to_percent", "title_for", "check_steps", "pattern_masks", "pattern_box",
+    "read_text", "text_of", "rms_blocks", "fade_in", "octave_levels",
+]
 
 RATE = 44100
 TITLE = "Vesk Noise"
@@ -38,11 +69,12 @@ def wait_until(predicate, timeout, what, interval=0.02):
         time.sleep(interval)
 
 
-def run(*args, timeout=60, check=True):
+def _run(*args, timeout=60, check=True):
     return subprocess.run(args, check=check, timeout=timeout, capture_output=True, text=True).stdout
 
 
-# Levels, as the design maps them.
+# A level runs from 0 (silent) to 255 (full); the title shows it in whole percent,
+# rounded down, so 204 reads 80.
 def level_to_percent(level):
     return level * 100 // 255
 
@@ -56,8 +88,12 @@ def server_to_level(value):
     return min(255, round(value / 256))
 
 
-class _LineReader:
-    """Collects the lines of a child's stdout with their arrival time, on a thread."""
+class LineReader:
+    """Collects the lines of a child's stdout, on a thread, as they come.
+
+    parse(time of arrival, line) turns each line into an item, or None to drop it;
+    snapshot() and wait() see the items in order. stop() ends the child.
+    """
 
     def __init__(self, args, parse, **popen):
         self.lines = []
@@ -111,7 +147,7 @@ class _LineReader:
                 pass  # the child is gone already
 
 
-class VolumeWatch(_LineReader):
+class VolumeWatch(LineReader):
     """The server's volume of every playback stream, each change as it happens.
 
     Items are (time, event, stream index, client pid, level or None).
@@ -202,18 +238,41 @@ def check_steps(levels, start, end):
     return levels
 
 
-class TitleSpy(_LineReader):
-    """Every title a window takes, with the time it arrived: items are (time, title)."""
+class PropertySpy(LineReader):
+    """Every value a window property takes, with the time it arrived: items are
+    (time, parse(value)), value being xprop's text after the property's name and type;
+    a value that parse turns into None is dropped, and so is an unset property.
 
-    _NAME = re.compile(r'^_NET_WM_NAME\(UTF8_STRING\) = "(.*)"$')
+    The window is wid, or the root window when wid is None.
+    """
 
-    def __init__(self, wid):
-        super().__init__(["stdbuf", "-oL", "xprop", "-spy", "-id", str(wid), "_NET_WM_NAME"],
-                         self._parse_line)
+    def __init__(self, prop, wid=None, parse=str):
+        self._line = re.compile(rf"^{re.escape(prop)}\([^)]*\)(?: = |: )(.*)$")
+        self._value = parse
+        target = ["-root"] if wid is None else ["-id", str(wid)]
+        super().__init__(["stdbuf", "-oL", "xprop", "-spy", *target, prop], self._parse_line)
 
     def _parse_line(self, now, line):
-        m = self._NAME.match(line)
-        return (now, m.group(1)) if m else None
+        m = self._line.match(line)
+        value = self._value(m.group(1)) if m else None
+        return None if value is None else (now, value)
+
+
+def window_ids(value):
+    """The windows an xprop value of type WINDOW names, e.g. the client list."""
+    return [int(w, 16) for w in re.findall(r"0x[0-9a-fA-F]+", value)]
+
+
+def _quoted(value):
+    """The text of an xprop string value, or None for any other."""
+    return value[1:-1] if len(value) >= 2 and value[0] == value[-1] == '"' else None
+
+
+class TitleSpy(PropertySpy):
+    """Every title a window takes, with the time it arrived: items are (time, title)."""
+
+    def __init__(self, wid):
+        super().__init__("_NET_WM_NAME", wid, _quoted)
 
     def titles(self):
         return [title for _, title in self.snapshot()]
@@ -257,11 +316,9 @@ class Program:
         activate(self.wid)
 
     def key(self, *keys, repeat=1):
+        """Keys to the program's window, which takes the focus first."""
         self.activate()
-        args = ["xdotool", "key", "--clearmodifiers", "--delay", "15"]
-        if repeat > 1:
-            args += ["--repeat", str(repeat)]
-        run(*args, *keys)
+        press(*keys, repeat=repeat)
 
     def geometry(self):
         return window_geometry(self.wid)
@@ -284,29 +341,31 @@ class Program:
             self.log.close()
 
 
-def find_window(pid, timeout, proc=None):
-    """The visible top-level window of a process whose title starts with the program's."""
+def find_window(pid, timeout, proc=None, name=f"^{TITLE}"):
+    """Waits for a visible top-level window of a process whose title matches name (a
+    regular expression; by default, titles that start with the program's). A proc that
+    ends meanwhile fails the wait at once."""
 
     def search():
         if proc is not None and proc.poll() is not None:
             raise Failure(f"the program ended with status {proc.returncode} before its window showed")
-        out = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name",
-                  f"^{TITLE}", check=False)
+        out = _run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name",
+                   name, check=False)
         ids = out.split()
         return int(ids[0]) if ids else None
 
-    return wait_until(search, timeout, f"a window of pid {pid}", interval=0.01)
+    return wait_until(search, timeout, f'a window "{name}" of pid {pid}', interval=0.01)
 
 
 def window_title(wid):
-    out = run("xprop", "-id", str(wid), "_NET_WM_NAME")
+    out = _run("xprop", "-id", str(wid), "_NET_WM_NAME")
     m = re.search(r'= "(.*)"', out)
     return m.group(1) if m else None
 
 
 def window_geometry(wid):
     """(x, y, width, height) of the window's own area on the screen, frame excluded."""
-    out = run("xwininfo", "-id", str(wid))
+    out = _run("xwininfo", "-id", str(wid))
 
     def field(name):
         return int(re.search(rf"{name}:\s+(-?\d+)", out).group(1))
@@ -316,42 +375,68 @@ def window_geometry(wid):
 
 
 def window_state(wid):
-    out = run("xprop", "-id", str(wid), "WM_STATE", check=False)
+    out = _run("xprop", "-id", str(wid), "WM_STATE", check=False)
     m = re.search(r"window state: (\w+)", out)
     return m.group(1) if m else None
 
 
+def minimize(wid):
+    _run("xdotool", "windowminimize", "--sync", str(wid))
+
+
+def move_window(wid, x, y):
+    """Asks the window manager to move the window; it may refuse."""
+    _run("xdotool", "windowmove", "--sync", str(wid), str(x), str(y), check=False)
+
+
 def activate(wid):
-    run("xdotool", "windowactivate", "--sync", str(wid), timeout=30, check=False)
-    wait_until(lambda: run("xdotool", "getactivewindow", check=False).strip() == str(wid), 30,
+    _run("xdotool", "windowactivate", "--sync", str(wid), timeout=30, check=False)
+    wait_until(lambda: _run("xdotool", "getactivewindow", check=False).strip() == str(wid), 30,
                "the window to take the focus")
 
 
+def press(*keys, repeat=1):
+    """Keys, as xdotool names them, to whichever window has the focus."""
+    args = ["xdotool", "key", "--clearmodifiers", "--delay", "15"]
+    if repeat > 1:
+        args += ["--repeat", str(repeat)]
+    _run(*args, *keys)
+
+
 def click(x, y, button=1):
-    run("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button))
+    _run("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button))
 
 
 def drag(points, button=1):
     """Presses at the first point, moves through the others, releases at the last."""
     x, y = points[0]
-    run("xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", str(button))
+    _run("xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", str(button))
     for x, y in points[1:]:
-        run("xdotool", "mousemove", "--sync", str(x), str(y))
-    run("xdotool", "mouseup", str(button))
+        _run("xdotool", "mousemove", "--sync", str(x), str(y))
+    _run("xdotool", "mouseup", str(button))
 
 
 def screenshot(path):
     """Saves the whole screen as PNG and returns it as an (height, width, 3) array."""
-    run("import", "-window", "root", path)
+    _run("import", "-window", "root", path)
     return load_image(path)
 
 
 def load_image(path):
+    """An image file as an (height, width, 3) array."""
     ppm = subprocess.run(["convert", path, "ppm:-"], check=True, capture_output=True).stdout
-    return read_ppm(ppm)
+    return _read_ppm(ppm)
 
 
-def read_ppm(data):
+def crop_image(path, box, out, scale=1):
+    """Saves the part of the image within box (x0, y0, x1, y1), exclusive, as out,
+    enlarged scale times."""
+    x0, y0, x1, y1 = box
+    _run("convert", path, "-crop", f"{x1 - x0}x{y1 - y0}+{x0}+{y0}", "+repage", "-scale",
+         f"{scale * 100}%", out)
+
+
+def _read_ppm(data):
     fields = []
     pos = 0
     while len(fields) < 4:
@@ -370,13 +455,14 @@ def read_ppm(data):
     return np.frombuffer(data, np.uint8, width * height * 3, pos).reshape(height, width, 3)
 
 
-MAGENTA = np.array([255, 0, 255], np.uint8)
-WHITE = np.array([255, 255, 255], np.uint8)
+_MAGENTA = np.array([255, 0, 255], np.uint8)
+_WHITE = np.array([255, 255, 255], np.uint8)
 
 
 def pattern_masks(img):
-    magenta = np.all(img == MAGENTA, axis=2)
-    white = np.all(img == WHITE, axis=2)
+    """Where an image shows the pattern's two colours: (magenta, white) boolean masks."""
+    magenta = np.all(img == _MAGENTA, axis=2)
+    white = np.all(img == _WHITE, axis=2)
     return magenta, white
 
 
@@ -442,6 +528,7 @@ class Recorder:
 
 
 def write_wav(path, samples):
+    """Saves samples as a mono 16-bit WAV file at the recording's rate."""
     import wave
 
     with wave.open(path, "wb") as w:
@@ -452,6 +539,7 @@ def write_wav(path, samples):
 
 
 def rms_blocks(samples, block=441):
+    """The RMS level of each whole block of samples."""
     n = len(samples) // block
     blocks = samples[: n * block].reshape(n, block)
     return np.sqrt(np.mean(blocks**2, axis=1))
@@ -495,7 +583,7 @@ def fade_in(samples, block=1102):
     }
 
 
-OCTAVES = [31.5, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000]
+_OCTAVES = [31.5, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000]
 
 
 def octave_levels(samples):
@@ -504,7 +592,7 @@ def octave_levels(samples):
     spectrum = np.abs(np.fft.rfft(x * np.hanning(len(x)))) ** 2
     freqs = np.fft.rfftfreq(len(x), 1 / RATE)
     power = {}
-    for centre in OCTAVES:
+    for centre in _OCTAVES:
         band = (freqs >= centre / np.sqrt(2)) & (freqs < centre * np.sqrt(2))
         power[centre] = float(np.sum(spectrum[band]))
     mean_db = np.mean([10 * np.log10(p) for p in power.values() if p > 0])
@@ -516,10 +604,9 @@ def read_text(shot_path, box, scale=3):
 
     Returns (word, (x, y) centre on the screen) for each word tesseract found.
     """
-    x0, y0, x1, y1 = box
+    x0, y0 = box[:2]
     big = shot_path + f".{x0}-{y0}.ocr.png"
-    run("convert", shot_path, "-crop", f"{x1 - x0}x{y1 - y0}+{x0}+{y0}", "+repage", "-scale",
-        f"{scale * 100}%", big)
+    crop_image(shot_path, box, big, scale)
     # One thread: tesseract's OpenMP threads spin, and crawl when tests run side by side.
     tsv = subprocess.run(["tesseract", big, "-", "tsv"], check=True, timeout=120,
                          capture_output=True, text=True,
@@ -535,9 +622,11 @@ def read_text(shot_path, box, scale=3):
 
 
 def text_of(words):
+    """The words read_text found, as one line."""
     return " ".join(w for w, _ in words)
 
 
 def windows_of(pid):
-    out = run("xdotool", "search", "--onlyvisible", "--pid", str(pid), check=False)
+    """The visible windows of a process, the toolkit's hidden helpers included."""
+    out = _run("xdotool", "search", "--onlyvisible", "--pid", str(pid), check=False)
     return [int(w) for w in out.split()]
