@@ -14,7 +14,7 @@ names in __all__, by group:
 basics     Failure, wait_until, LineReader (a child's output lines, each as it comes)
 servers    VolumeWatch (the server's volume of every stream), server_to_level
 display    Program (the program under test and its window), find_window, windows_of,
-           window_title, window_geometry, window_state, minimize, move_window,
+           window_pid, window_title, window_geometry, window_state, minimize, move_window,
            PropertySpy and TitleSpy (a window property's every value), window_ids
 input      activate, press, click, drag
 capture    screenshot, load_image, crop_image, Recorder (the sink's monitor), write_wav,
@@ -38,8 +38,8 @@ __all__ = [
     # servers
     "VolumeWatch", "server_to_level",
     # display
-    "Program", "find_window", "windows_of", "window_title", "window_geometry", "window_state",
-    "minimize", "move_window", "PropertySpy", "TitleSpy", "window_ids",
+    "Program", "find_window", "windows_of", "window_pid", "window_title", "window_geometry",
+    "window_state", "minimize", "move_window", "PropertySpy", "TitleSpy", "window_ids",
     # input
     "activate", "press", "click", "drag",
     # capture
@@ -286,12 +286,18 @@ class TitleSpy(PropertySpy):
 
 
 class Program:
-    """The program under test, started as a user would, with no arguments."""
+    """The program under test, started as a user would, with no arguments.
 
-    def __init__(self, exe, out_dir, name="vesk-noise"):
+    launcher is a command that runs exe for it, such as tests/harness/with-wine for a
+    Windows exe; proc is then the launcher's process, and pid the program's own, the
+    one that shows the window.
+    """
+
+    def __init__(self, exe, out_dir, name="vesk-noise", launcher=()):
         self.exe = exe
         self.out_dir = out_dir
         self.name = name
+        self.launcher = list(launcher)
         self.proc = None
         self.wid = None
         self.spy = None
@@ -299,15 +305,16 @@ class Program:
     def start(self):
         self.log = open(os.path.join(self.out_dir, f"{self.name}.log"), "w")
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([self.exe], stdin=subprocess.DEVNULL, stdout=self.log,
-                                     stderr=subprocess.STDOUT)
+        self.proc = subprocess.Popen([*self.launcher, self.exe], stdin=subprocess.DEVNULL,
+                                     stdout=self.log, stderr=subprocess.STDOUT)
         self.wid = find_window(self.proc.pid, 60, self.proc)
+        self._pid = window_pid(self.wid) or self.proc.pid
         self.spy = TitleSpy(self.wid)
         return self
 
     @property
     def pid(self):
-        return self.proc.pid
+        return self._pid
 
     def title(self):
         return window_title(self.wid)
@@ -342,19 +349,47 @@ class Program:
 
 
 def find_window(pid, timeout, proc=None, name=f"^{TITLE}"):
-    """Waits for a visible top-level window of a process whose title matches name (a
-    regular expression; by default, titles that start with the program's). A proc that
-    ends meanwhile fails the wait at once."""
+    """Waits for a visible top-level window of a process, or of a process it started,
+    whose title matches name (a regular expression; by default, titles that start with
+    the program's). A proc that ends meanwhile fails the wait at once."""
 
     def search():
         if proc is not None and proc.poll() is not None:
             raise Failure(f"the program ended with status {proc.returncode} before its window showed")
-        out = _run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name",
-                   name, check=False)
-        ids = out.split()
-        return int(ids[0]) if ids else None
+        for p in _process_tree(pid):
+            out = _run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(p), "--name",
+                       name, check=False)
+            ids = out.split()
+            if ids:
+                return int(ids[0])
+        return None
 
     return wait_until(search, timeout, f'a window "{name}" of pid {pid}', interval=0.01)
+
+
+def _process_tree(pid):
+    """pid, then every process it started, and theirs."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            continue  # gone meanwhile
+        children.setdefault(ppid, []).append(int(entry))
+    tree = [pid]
+    for p in tree:
+        tree += children.get(p, [])
+    return tree
+
+
+def window_pid(wid):
+    """The process that shows the window, as the window says (_NET_WM_PID), or None."""
+    out = _run("xprop", "-id", str(wid), "_NET_WM_PID", check=False)
+    m = re.search(r"= (\d+)", out)
+    return int(m.group(1)) if m else None
 
 
 def window_title(wid):
