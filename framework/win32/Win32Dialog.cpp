@@ -1,6 +1,7 @@
 // Dialogs on the system's dialog manager: built from the portable template in memory,
 // run modally by DialogBoxIndirectParam, their messages dispatched into the maps.
 #include <cassert>
+#include <vector>
 
 #include "framework/CDialog.h"
 #include "framework/CWinApp.h"
@@ -32,11 +33,26 @@ bool ReturnsResultDirectly(UINT message) {
     }
 }
 
+// The dialog manager stacks each control beneath the ones before it, so an image that
+// comes first would cover the rest. Images lie beneath instead, and paint around the
+// controls above them: the controls stay drawn and take their clicks.
+void LayImagesBeneath(HWND hWnd) {
+    std::vector<HWND> images;
+    for (HWND c = ::GetWindow(hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+        if ((::GetWindowLongPtr(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) images.push_back(c);
+    for (const HWND image : images) {
+        ::SetWindowLongPtr(image, GWL_STYLE,
+                           ::GetWindowLongPtr(image, GWL_STYLE) | WS_CLIPSIBLINGS);
+        ::SetWindowPos(image, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
 INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         auto* pDialog = reinterpret_cast<CDialog*>(lParam);
         pDialog->m_hWnd = hWnd;
         CHandleMap::Attach(hWnd, pDialog);
+        LayImagesBeneath(hWnd);
         // TRUE: the dialog manager puts the focus on the first tab stop.
         return pDialog->OnInitDialog();
     }

@@ -125,17 +125,34 @@ CAudioOutput& CAudioOutput::Default() {
 
 namespace {
 
+bool IsImage(const DialogItemTemplate& item) {
+    return (item.style & SS_TYPEMASK) == SS_ICON;
+}
+
 // Each control of the dialog as the template gives it: its class, id, style and text, at
-// its place in dialog units; in creation order.
+// its place in dialog units. Stacked in creation order, but with the images beneath the
+// other controls, and Tab goes through the tab stops in creation order.
 void ExpectControlsOf(HWND dlg, UINT templateId) {
     const DialogTemplate* t = DialogTemplateEntry::Find(templateId);
     ASSERT_NE(t, nullptr);
+    std::vector<const DialogItemTemplate*> stacked, tabStops;
+    for (const bool images : {false, true})
+        for (const DialogItemTemplate& item : t->items)
+            if (IsImage(item) == images) stacked.push_back(&item);
+    for (const DialogItemTemplate& item : t->items)
+        if (item.style & WS_TABSTOP) tabStops.push_back(&item);
+
     std::vector<HWND> controls;
     for (HWND c = ::GetWindow(dlg, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
         controls.push_back(c);
-    ASSERT_EQ(controls.size(), t->items.size());
+    ASSERT_EQ(controls.size(), stacked.size());
+    HWND tab = ::GetNextDlgTabItem(dlg, nullptr, FALSE);
+    for (const DialogItemTemplate* item : tabStops) {
+        EXPECT_EQ(::GetDlgCtrlID(tab), item->id);
+        tab = ::GetNextDlgTabItem(dlg, tab, FALSE);
+    }
     for (std::size_t i = 0; i < controls.size(); ++i) {
-        const DialogItemTemplate& item = t->items[i];
+        const DialogItemTemplate& item = *stacked[i];
         const HWND c = controls[i];
         SCOPED_TRACE(std::to_string(templateId) + " item " + std::to_string(i));
         EXPECT_EQ(::lstrcmpiA(ClassName(c).c_str(), item.windowClass), 0) << ClassName(c);
