@@ -290,7 +290,8 @@ class Program:
 
     launcher is a command that runs exe for it, such as tests/harness/with-wine for a
     Windows exe; proc is then the launcher's process, and pid the program's own, the
-    one that shows the window.
+    one that shows the window (Wine's need not descend from the launcher: it is found
+    by a mark in its environment).
     """
 
     def __init__(self, exe, out_dir, name="vesk-noise", launcher=()):
@@ -305,9 +306,13 @@ class Program:
     def start(self):
         self.log = open(os.path.join(self.out_dir, f"{self.name}.log"), "w")
         self.started = time.monotonic()
+        env = mark = None
+        if self.launcher:
+            run = f"{os.getpid()}.{time.monotonic_ns()}"
+            env, mark = dict(os.environ, VESK_PROGRAM_RUN=run), f"VESK_PROGRAM_RUN={run}"
         self.proc = subprocess.Popen([*self.launcher, self.exe], stdin=subprocess.DEVNULL,
-                                     stdout=self.log, stderr=subprocess.STDOUT)
-        self.wid = find_window(self.proc.pid, 60, self.proc)
+                                     stdout=self.log, stderr=subprocess.STDOUT, env=env)
+        self.wid = find_window(self.proc.pid, 60, self.proc, mark=mark)
         self._pid = window_pid(self.wid) or self.proc.pid
         self.spy = TitleSpy(self.wid)
         return self
@@ -348,41 +353,33 @@ class Program:
             self.log.close()
 
 
-def find_window(pid, timeout, proc=None, name=f"^{TITLE}"):
-    """Waits for a visible top-level window of a process, or of a process it started,
-    whose title matches name (a regular expression; by default, titles that start with
-    the program's). A proc that ends meanwhile fails the wait at once."""
+def find_window(pid, timeout, proc=None, name=f"^{TITLE}", mark=None):
+    """Waits for a visible top-level window of a process whose title matches name (a
+    regular expression; by default, titles that start with the program's). With mark
+    ("NAME=value"), the window's process is instead any whose environment holds mark.
+    A proc that ends meanwhile fails the wait at once."""
 
     def search():
         if proc is not None and proc.poll() is not None:
             raise Failure(f"the program ended with status {proc.returncode} before its window showed")
-        for p in _process_tree(pid):
-            out = _run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(p), "--name",
-                       name, check=False)
-            ids = out.split()
-            if ids:
-                return int(ids[0])
-        return None
+        by_pid = [] if mark else ["--pid", str(pid)]
+        out = _run("xdotool", "search", "--all", "--onlyvisible", *by_pid, "--name", name,
+                   check=False)
+        ids = [int(w) for w in out.split()]
+        if mark:
+            ids = [w for w in ids if mark in _environment(window_pid(w))]
+        return ids[0] if ids else None
 
     return wait_until(search, timeout, f'a window "{name}" of pid {pid}', interval=0.01)
 
 
-def _process_tree(pid):
-    """pid, then every process it started, and theirs."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-        except (OSError, ValueError, IndexError):
-            continue  # gone meanwhile
-        children.setdefault(ppid, []).append(int(entry))
-    tree = [pid]
-    for p in tree:
-        tree += children.get(p, [])
-    return tree
+def _environment(pid):
+    """The environment a process started with, as "NAME=value" strings; none if it is gone."""
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            return f.read().decode(errors="replace").split("\0")
+    except (OSError, TypeError):
+        return []
 
 
 def window_pid(wid):
