@@ -11,7 +11,7 @@ public:
         : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
 
     // Builds the window, runs it until EndDialog, destroys it; returns EndDialog's result.
-    virtual std::intptr_t DoModal();
+    virtual INT_PTR DoModal();
     // True puts the focus on the first tab stop.
     virtual BOOL OnInitDialog();
     void EndDialog(int nResult);

@@ -1,20 +1,10 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "framework/AfxTypes.h"
 
-// A menu's items, kept portably; the backend shows them with its own widgets.
-struct HMENU__ {
-    struct Item {
-        UINT flags;
-        UINT id;
-        std::string text;  // '&' marks the mnemonic, "&&" is a plain '&'
-    };
-    std::vector<Item> items;
-};
-
+// A menu, by its handle; the backend keeps the items and shows them.
 class CMenu {
 public:
     HMENU m_hMenu = nullptr;

@@ -16,6 +16,9 @@ public:
     BOOL DrawIcon(int x, int y, HICON hIcon);
 
     HDC m_hDC;
+#ifdef _WIN32
+    PAINTSTRUCT m_ps;  // BeginPaint's, for EndPaint
+#endif
 
 private:
     CWnd* m_pWnd;

@@ -8,7 +8,8 @@ BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
-CWinApp::CWinApp() {
+CWinApp::CWinApp(LPCTSTR lpszAppName, LPCTSTR lpszExeName)
+    : m_pszAppName(lpszAppName), m_pszExeName(lpszExeName) {
     theApp = this;
 }
 

@@ -6,6 +6,8 @@ BEGIN_MESSAGE_MAP(CNoiseApp, CWinApp)
 ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
+CNoiseApp::CNoiseApp() : CWinApp("Vesk Noise", "vesk-noise") {}
+
 CNoiseApp theApp;
 
 BOOL CNoiseApp::InitInstance() {

@@ -19,4 +19,8 @@ public:
 
     // The platform's own service, one per process; defined by the platform backend.
     static CAudioOutput& Default();
+    // Ends the platform's service, if Default() made it, while the program still runs:
+    // the sound stops and the last volume set reaches the device. Later calls on it do
+    // nothing. The framework's entry calls it once the application's run is over.
+    static void CloseDefault();
 };

@@ -1,9 +1,11 @@
-// The program's entry on GTK 3: the application object's InitInstance runs the whole
-// program.
+// The program's entry on GTK 3: termination signals close the windows the normal way,
+// around the portable run.
 #include <glib-unix.h>
+#include <glib.h>
 
 #include <csignal>
 
+#include "framework/AfxWinMain.h"
 #include "framework/CWinApp.h"
 #include "framework/gtk/WindowImpl.h"
 
@@ -19,14 +21,16 @@ gboolean OnTerminate(gpointer) {
 }  // namespace
 
 int main(int, char**) {
-    g_set_prgname("vesk-noise");
+    if (const CWinApp* app = AfxGetApp()) {
+        if (app->m_pszExeName) g_set_prgname(app->m_pszExeName);
+        if (app->m_pszAppName) g_set_application_name(app->m_pszAppName);
+    }
     guint handlers[3];
     guint* next = handlers;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         *next++ = g_unix_signal_add(sig, OnTerminate, nullptr);
-    if (CWinApp* app = AfxGetApp()) app->InitInstance();
-    // The audio service still runs the main loop while statics are destroyed at exit;
-    // no window is left for a late signal to close by then.
+    const int status = AfxWinMain();
+    // A signal from now on ends the program the default way: there is no window left.
     for (guint handler : handlers) g_source_remove(handler);
-    return 0;
+    return status;
 }

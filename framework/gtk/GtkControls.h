@@ -9,8 +9,6 @@ namespace gtkafx {
 void CreateControl(HWND dialog, const DialogItemTemplate& item, const DialogUnits& du);
 // After the last control: the tab order and the controls' accessible labels.
 void FinishControls(HWND dialog);
-// The title bar the framework draws itself, with the small icon and the system menu.
-void BuildTitleBar(HWND dialog, bool hasCaption);
 // '&' marks a mnemonic, "&&" a plain '&'; in GTK's own syntax.
 std::string MnemonicText(const char* text);
 

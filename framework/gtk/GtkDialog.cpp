@@ -10,6 +10,7 @@
 #include "framework/gtk/GtkClientArea.h"
 #include "framework/gtk/GtkControls.h"
 #include "framework/gtk/GtkTimer.h"
+#include "framework/gtk/GtkTitleBar.h"
 #include "framework/gtk/WindowImpl.h"
 
 namespace {
@@ -178,7 +179,7 @@ void FocusFirstTabStop(HWND h) {
 
 }  // namespace
 
-std::intptr_t CDialog::DoModal() {
+INT_PTR CDialog::DoModal() {
     const DialogTemplate* t = DialogTemplateEntry::Find(m_nIDTemplate);
     if (t == nullptr) return -1;
     gtkafx::EnsureToolkit();

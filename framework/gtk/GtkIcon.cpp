@@ -1,12 +1,10 @@
-// Icons from .ico resources, and painting with them.
+// Icons from .ico resources, and drawing them stretched.
 #include <gtk/gtk.h>
 
 #include <cstring>
 #include <map>
 #include <vector>
 
-#include "framework/CPaintDC.h"
-#include "framework/CWinApp.h"
 #include "framework/gtk/WindowImpl.h"
 #include "resources/Resources.h"
 
@@ -90,10 +88,6 @@ HICON gtkafx::LoadIconResource(unsigned id) {
     return icon;
 }
 
-HICON CWinApp::LoadIcon(UINT nIDResource) const {
-    return gtkafx::LoadIconResource(nIDResource);
-}
-
 void gtkafx::DrawIconStretched(cairo_t* cr, HICON icon, int width, int height) {
     if (icon == nullptr || icon->big == nullptr || width <= 0 || height <= 0) return;
     const int iw = gdk_pixbuf_get_width(icon->big), ih = gdk_pixbuf_get_height(icon->big);
@@ -103,23 +97,4 @@ void gtkafx::DrawIconStretched(cairo_t* cr, HICON icon, int width, int height) {
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
     cairo_restore(cr);
-}
-
-CPaintDC::CPaintDC(CWnd* pWnd)
-    : m_hDC(pWnd && pWnd->m_hWnd ? pWnd->m_hWnd->paintDC : nullptr), m_pWnd(pWnd) {
-    // Outside a paint there is nothing to draw on; ask for one instead.
-    if (m_hDC == nullptr && pWnd && pWnd->m_hWnd && pWnd->m_hWnd->widget)
-        gtk_widget_queue_draw(pWnd->m_hWnd->widget);
-}
-
-CPaintDC::~CPaintDC() = default;
-
-BOOL CPaintDC::DrawIcon(int x, int y, HICON hIcon) {
-    if (m_hDC == nullptr || m_hDC->cr == nullptr || hIcon == nullptr || hIcon->big == nullptr)
-        return FALSE;
-    cairo_save(m_hDC->cr);
-    gdk_cairo_set_source_pixbuf(m_hDC->cr, hIcon->big, x, y);
-    cairo_paint(m_hDC->cr);
-    cairo_restore(m_hDC->cr);
-    return TRUE;
 }

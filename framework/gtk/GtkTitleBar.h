@@ -1,11 +1,11 @@
 #pragma once
 
-#include <gtk/gtk.h>
+#include "framework/gtk/WindowImpl.h"
 
 namespace gtkafx {
 
-// A header bar that never asks for more width than it needs at least, so the window
-// keeps the width of its client area and a longer title is ellipsized, not widened for.
-GtkWidget* NewTitleBar();
+// The title bar the framework draws itself, with the small icon that opens the system
+// menu; none when the window has no caption or the build leaves it to the window manager.
+void BuildTitleBar(HWND dialog, bool hasCaption);
 
 }  // namespace gtkafx

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/CWinApp.h"
 #include "framework/gtk/WindowImpl.h"
 
 std::vector<HWND>& gtkafx::ModalStack() {
@@ -15,19 +16,23 @@ std::vector<HWND>& gtkafx::ModalStack() {
 void gtkafx::EnsureToolkit() {
     static bool ready = false;
     if (ready) return;
+    const CWinApp* app = AfxGetApp();
+    const char* name = app && app->m_pszExeName ? app->m_pszExeName : nullptr;
     // No arguments for the toolkit to parse: the program takes none.
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (name) std::fprintf(stderr, "%s: ", name);
         if ((display && *display) || (wayland && *wayland))
-            std::fprintf(stderr, "vesk-noise: cannot open display %s\n",
+            std::fprintf(stderr, "cannot open display %s\n",
                          display && *display ? display : wayland);
         else
             std::fprintf(stderr,
-                         "vesk-noise: no display to open a window on "
+                         "no display to open a window on "
                          "(neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
         std::exit(1);
     }
-    gtk_window_set_default_icon_name("vesk-noise");
+    // The icon theme's icon of the program's own name, until a window sets its own.
+    if (name) gtk_window_set_default_icon_name(name);
     ready = true;
 }

@@ -5,16 +5,6 @@
 #include "framework/gtk/GtkTimer.h"
 #include "framework/gtk/WindowImpl.h"
 
-int GetSystemMetrics(int index) {
-    switch (index) {
-        case SM_CXICON:
-        case SM_CYICON:
-            return 32;
-        default:
-            return 0;
-    }
-}
-
 LRESULT gtkafx::Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return hWnd && hWnd->wnd ? hWnd->wnd->WindowProc(message, wParam, lParam) : 0;
 }

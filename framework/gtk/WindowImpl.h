@@ -11,6 +11,16 @@
 #include "framework/CWnd.h"
 #include "framework/DialogUnits.h"
 
+// A menu's items; the backend shows them with its own widgets.
+struct HMENU__ {
+    struct Item {
+        UINT flags;
+        UINT id;
+        std::string text;  // '&' marks the mnemonic, "&&" is a plain '&'
+    };
+    std::vector<Item> items;
+};
+
 struct HICON__ {
     GdkPixbuf* big = nullptr;    // SM_CXICON x SM_CYICON
     GdkPixbuf* small = nullptr;  // 16 x 16
@@ -48,7 +58,7 @@ struct HWND__ {
     HDC__* paintDC = nullptr;   // set while a draw is being dispatched as WM_PAINT
     bool defaultPaint = false;  // the WM_PAINT handler asked for the default painting
     bool ended = false;
-    std::intptr_t result = 0;
+    INT_PTR result = 0;
     GMainLoop* loop = nullptr;
 };
 

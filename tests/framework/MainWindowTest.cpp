@@ -9,6 +9,7 @@
 
 #include "../unit/FakeAudioOutput.h"
 #include "framework/CMenu.h"
+#include "framework/CWinApp.h"
 #include "framework/gtk/WindowImpl.h"
 #include "resources/Resources.h"
 #include "resources/resource.h"
@@ -16,6 +17,8 @@
 
 namespace {
 
+// The application object, which the main window loads its icon from.
+CWinApp app;
 CallLog audioLog;
 const char* aboutText = "&About Vesk...";
 int aboutBoxes = 0;  // About boxes opened (and closed with OK) so far

@@ -1,4 +1,6 @@
+// CMenu on GTK 3: the items kept as the handle's own list, which the system menu shows.
 #include "framework/CMenu.h"
+#include "framework/gtk/WindowImpl.h"
 
 BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {
     if (m_hMenu == nullptr) return FALSE;

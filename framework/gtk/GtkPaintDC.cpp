@@ -1,0 +1,24 @@
+// CPaintDC on GTK 3: the cairo context of the draw being dispatched as WM_PAINT.
+#include <gtk/gtk.h>
+
+#include "framework/CPaintDC.h"
+#include "framework/gtk/WindowImpl.h"
+
+CPaintDC::CPaintDC(CWnd* pWnd)
+    : m_hDC(pWnd && pWnd->m_hWnd ? pWnd->m_hWnd->paintDC : nullptr), m_pWnd(pWnd) {
+    // Outside a paint there is nothing to draw on; ask for one instead.
+    if (m_hDC == nullptr && pWnd && pWnd->m_hWnd && pWnd->m_hWnd->widget)
+        gtk_widget_queue_draw(pWnd->m_hWnd->widget);
+}
+
+CPaintDC::~CPaintDC() = default;
+
+BOOL CPaintDC::DrawIcon(int x, int y, HICON hIcon) {
+    if (m_hDC == nullptr || m_hDC->cr == nullptr || hIcon == nullptr || hIcon->big == nullptr)
+        return FALSE;
+    cairo_save(m_hDC->cr);
+    gdk_cairo_set_source_pixbuf(m_hDC->cr, hIcon->big, x, y);
+    cairo_paint(m_hDC->cr);
+    cairo_restore(m_hDC->cr);
+    return TRUE;
+}
