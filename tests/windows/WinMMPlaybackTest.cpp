@@ -234,3 +234,26 @@ TEST_F(WinMMPlaybackTest, StopSilencesAtOnceAndEveryStartPlaysFromTheFirstSample
     EXPECT_LT(static_cast<double>(last) - off, Samples(kAtOnce))
         << "sound " << Ms(static_cast<double>(last) - off) << " after off";
 }
+
+// The program's own service plays resource 129 of type "SOUND"; the framework's entry
+// closes it when the run is over, which silences the loop at once for good.
+TEST_F(WinMMPlaybackTest, TheDefaultServicePlaysTheResourceUntilCloseDefault) {
+    CAudioOutput& service = CAudioOutput::Default();
+    service.SetDeviceVolume(kFull);
+    const double on = capture.Now();
+    service.StartLoop();
+    std::this_thread::sleep_for(1200ms);
+    const double closed = capture.Now();
+    CAudioOutput::CloseDefault();
+    service.StartLoop();  // too late: nothing
+    std::this_thread::sleep_for(800ms);
+    const auto heard = CaptureUntil(capture.Now());
+
+    EXPECT_TRUE(StartNear(heard, on - Samples(50ms), on + Samples(300ms)))
+        << "no start from the first sample within 300 ms";
+    std::size_t last = static_cast<std::size_t>(closed);
+    for (std::size_t i = last; i < heard.size(); ++i)
+        if (heard[i] != 0) last = i;
+    EXPECT_LT(static_cast<double>(last) - closed, Samples(kAtOnce))
+        << "sound " << Ms(static_cast<double>(last) - closed) << " after CloseDefault";
+}
