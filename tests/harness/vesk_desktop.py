@@ -286,12 +286,14 @@ class TitleSpy(PropertySpy):
 
 
 class Program:
-    """The program under test, started as a user would, with no arguments."""
+    """The program under test, started as a user would, with no arguments; env adds to
+    the environment it inherits (GTK_THEME, say)."""
 
-    def __init__(self, exe, out_dir, name="vesk-noise"):
+    def __init__(self, exe, out_dir, name="vesk-noise", env=None):
         self.exe = exe
         self.out_dir = out_dir
         self.name = name
+        self.env = dict(os.environ, **(env or {}))
         self.proc = None
         self.wid = None
         self.spy = None
@@ -300,7 +302,7 @@ class Program:
         self.log = open(os.path.join(self.out_dir, f"{self.name}.log"), "w")
         self.started = time.monotonic()
         self.proc = subprocess.Popen([self.exe], stdin=subprocess.DEVNULL, stdout=self.log,
-                                     stderr=subprocess.STDOUT)
+                                     stderr=subprocess.STDOUT, env=self.env)
         self.wid = find_window(self.proc.pid, 60, self.proc)
         self.spy = TitleSpy(self.wid)
         return self
