@@ -13,7 +13,9 @@ import time
 import unittest
 
 import numpy as np
+import pyatspi
 
+import vesk_access as a11y
 import vesk_desktop as d
 from vesk_desktop import check_steps, title_for
 
@@ -348,6 +350,47 @@ class Program(unittest.TestCase):
                          f"the pattern does not cover the rest of the client area: "
                          f"{list(zip(*np.nonzero(rest & ~pattern)))[:10]}")
         self.assertAlmostEqual(white[rest].mean(), 0.25, delta=0.05)
+
+    def test_screen_readers_find_and_work_the_controls(self):
+        """Through AT-SPI, as a screen reader sees it from outside: the window found by its
+        title; a push button "SOUND - On / Off" whose press switches the sound on and off;
+        a slider "Volume" from 0 to 255 that reads the level and, set, glides the sound to
+        a new one, which the window's title follows."""
+        self.first_run_at(204)
+        prog = self.start()
+        self.settle(prog, 204)
+        window = a11y.accessible_window(prog.pid, title_for(204), START)
+        self.assertEqual(window.getRole(), pyatspi.ROLE_FRAME)
+        button = a11y.descendant(window, pyatspi.ROLE_PUSH_BUTTON, "SOUND - On / Off")
+        slider = a11y.descendant(window, pyatspi.ROLE_SLIDER, "Volume")
+        value = slider.queryValue()
+        self.assertEqual((value.minimumValue, value.maximumValue, value.currentValue),
+                         (0, 255, 204))
+
+        mark = time.monotonic()
+        a11y.press(button)
+        self.wait_silenced(prog, mark)
+        self.settle(prog, 204)
+        self.check_rise(prog, mark, 204)
+        self.client_area(prog, "pressed-on.png")
+
+        # Set to 102 (40 %), and to a value between two positions, which the slider
+        # rounds to a whole one as the user's own moves are.
+        for wanted, level in ((102, 102), (152.6, 153)):
+            mark = time.monotonic()
+            start = value.currentValue
+            value.currentValue = wanted
+            self.settle(prog, level)
+            check_steps(self.watch.glide(prog.pid, mark), start, level)
+            self.assertEqual(value.currentValue, level)
+            d.wait_until(lambda: window.name == title_for(level), SWEEP,
+                         f'the accessible window named "{title_for(level)}"')
+            self.assertEqual(prog.title(), title_for(level))
+
+        a11y.press(button)
+        d.wait_until(lambda: self.no_pattern(prog), 30, "the pattern to go")
+        prog.key("Escape")
+        self.assertEqual(prog.wait_exit(CLOSE), 0)
 
     def test_mouse_drag_glides_the_volume(self):
         """A drag of the slider's thumb: the level follows the mouse, the server sees every
