@@ -275,7 +275,9 @@ class Program(unittest.TestCase):
         # The slider (7, 45, 126 x 22): at least its trough, a line across, is drawn.
         slider = pattern[h * 45 // 74:h * 67 // 74, w * 20 // 140:w * 120 // 140]
         self.assertGreater((1 - slider.mean(axis=1)).max(), 0.9, "the slider is covered")
-        self.assertGreater(magenta.mean(), 0.3)
+        # The controls, each on its own ground, take nearly two thirds of the area; the
+        # pattern's magenta is three quarters of the rest.
+        self.assertGreater(magenta.mean(), 0.2)
 
     # The main window's template: its client area and controls, in dialog units.
     CLIENT = (140, 74)
