@@ -309,6 +309,9 @@ class Program(unittest.TestCase):
         for theme, name in ((None, "default"), ("Adwaita:dark", "dark")):
             with self.subTest(theme=name):
                 prog = self.start(f"controls-{name}", {"GTK_THEME": theme} if theme else None)
+                # A new stream's full volume; once the title stops counting the window holds
+                # still for its picture.
+                self.settle(prog, 255)
                 off = self.still_window(prog, f"controls-{name}-off.png")
                 prog.key("space")
                 shot, box = self.client_area(prog, f"controls-{name}.png")
