@@ -12,6 +12,10 @@ import signal
 import time
 import unittest
 
+import numpy as np
+import pyatspi
+
+import vesk_access as a11y
 import vesk_desktop as d
 from vesk_desktop import check_steps, title_for
 
@@ -38,8 +42,8 @@ class Program(unittest.TestCase):
 
     # --- helpers -------------------------------------------------------------
 
-    def start(self, name="vesk-noise"):
-        prog = d.Program(os.environ["VESK_PROGRAM"], self.out, name)
+    def start(self, name="vesk-noise", env=None):
+        prog = d.Program(os.environ["VESK_PROGRAM"], self.out, name, env)
         self.programs.append(prog)
         return prog.start()
 
@@ -271,7 +275,127 @@ class Program(unittest.TestCase):
         # The slider (7, 45, 126 x 22): at least its trough, a line across, is drawn.
         slider = pattern[h * 45 // 74:h * 67 // 74, w * 20 // 140:w * 120 // 140]
         self.assertGreater((1 - slider.mean(axis=1)).max(), 0.9, "the slider is covered")
-        self.assertGreater(magenta.mean(), 0.3)
+        # The controls, each on its own ground, take nearly two thirds of the area; the
+        # pattern's magenta is three quarters of the rest.
+        self.assertGreater(magenta.mean(), 0.2)
+
+    # The main window's template: its client area and controls, in dialog units.
+    CLIENT = (140, 74)
+    BUTTON = (7, 8, 126, 22)
+    SLIDER = (7, 45, 126, 22)
+    LABEL = (44, 34, 50, 13)
+
+    def template_rects(self, box, *rects):
+        """The rectangles (x0, y0, x1, y1), exclusive, within the client area box that
+        controls at rects (x, y, width, height in dialog units) take, in pixels."""
+        w, h = box[2] - box[0], box[3] - box[1]
+        # A dialog unit is a quarter of the font's average width and an eighth of its
+        # height, each rounded half away from zero: find the ones that give this client area.
+        def mul_div(a, b, c):
+            return (a * b + c // 2) // c
+
+        units = [(cx, cy) for cx in range(1, 64) for cy in range(1, 128)
+                 if mul_div(self.CLIENT[0], cx, 4) == w and mul_div(self.CLIENT[1], cy, 8) == h]
+        self.assertEqual(len(units), 1, f"no one font gives a client area of {w} x {h}: {units}")
+        cx, cy = units[0]
+        return [(mul_div(x, cx, 4), mul_div(y, cy, 8), mul_div(x, cx, 4) + mul_div(rw, cx, 4),
+                 mul_div(y, cy, 8) + mul_div(rh, cy, 8)) for x, y, rw, rh in rects]
+
+    def test_label_and_slider_stand_on_the_dialog_colour_over_the_pattern(self):
+        """With the pattern shown, the "Volume" label and the slider paint their rectangles
+        in the dialog's own colour, as the button paints its face, so no pattern shows
+        through them; the pattern covers the rest of the client area. In the default theme
+        and in Adwaita's dark one."""
+        for theme, name in ((None, "default"), ("Adwaita:dark", "dark")):
+            with self.subTest(theme=name):
+                prog = self.start(f"controls-{name}", {"GTK_THEME": theme} if theme else None)
+                # A new stream's full volume; once the title stops counting the window holds
+                # still for its picture.
+                self.settle(prog, 255)
+                off = self.still_window(prog, f"controls-{name}-off.png")
+                prog.key("space")
+                shot, box = self.client_area(prog, f"controls-{name}.png")
+                x, y, w, h = prog.geometry()
+                d.crop_image(os.path.join(self.out, f"controls-{name}.png"), (x, y, x + w, y + h),
+                             os.path.join(self.out, f"controls-{name}-window.png"), 3)
+                self.check_controls_over_pattern(shot, box, off, (x, y), theme)
+                prog.key("Escape")
+                self.assertEqual(prog.wait_exit(CLOSE), 0)
+
+    def check_controls_over_pattern(self, shot, box, off, origin, theme):
+        x0, y0, x1, y1 = box
+        area = shot[y0:y1, x0:x1]
+        magenta, white = d.pattern_masks(area)
+        button, slider, label = self.template_rects(box, self.BUTTON, self.SLIDER, self.LABEL)
+        # The dialog's colour: what the window shows where the label stands, with no pattern.
+        ox, oy = x0 - origin[0], y0 - origin[1]
+        colours, counts = np.unique(
+            off[oy + label[1]:oy + label[3], ox + label[0]:ox + label[2]].reshape(-1, 3),
+            axis=0, return_counts=True)
+        dialog = colours[counts.argmax()]
+        # The theme took: a light grey by default, a dark one in the dark theme.
+        self.assertEqual(int(dialog.mean()) < 128, theme is not None, f"dialog colour {dialog}")
+
+        rest = np.ones(magenta.shape, bool)
+        for name, (rx0, ry0, rx1, ry1) in (("label", label), ("slider", slider)):
+            pixels = area[ry0:ry1, rx0:rx1]
+            m, wh = magenta[ry0:ry1, rx0:rx1], white[ry0:ry1, rx0:rx1]
+            self.assertEqual(int(m.sum()), 0, f"pattern magenta in the {name}'s rectangle")
+            # White only where the theme draws it (the slider's thumb), never the pattern's
+            # quarter of dashes.
+            self.assertLess(wh.mean(), 0.02, f"pattern white in the {name}'s rectangle")
+            ground = np.all(pixels == dialog, axis=2).mean()
+            self.assertGreater(ground, 0.5, f"the {name} is not on the dialog colour {dialog}")
+            rest[ry0:ry1, rx0:rx1] = False
+        # The button's face, and the shadow it casts a few pixels around itself.
+        bx0, by0, bx1, by1 = button
+        rest[max(0, by0 - 4):by1 + 4, max(0, bx0 - 4):bx1 + 4] = False
+        pattern = magenta | white
+        self.assertEqual(int((rest & ~pattern).sum()), 0,
+                         f"the pattern does not cover the rest of the client area: "
+                         f"{list(zip(*np.nonzero(rest & ~pattern)))[:10]}")
+        self.assertAlmostEqual(white[rest].mean(), 0.25, delta=0.05)
+
+    def test_screen_readers_find_and_work_the_controls(self):
+        """Through AT-SPI, as a screen reader sees it from outside: the window found by its
+        title; a push button "SOUND - On / Off" whose press switches the sound on and off;
+        a slider "Volume" from 0 to 255 that reads the level and, set, glides the sound to
+        a new one, which the window's title follows."""
+        self.first_run_at(204)
+        prog = self.start()
+        self.settle(prog, 204)
+        window = a11y.accessible_window(prog.pid, title_for(204), START)
+        self.assertEqual(window.getRole(), pyatspi.ROLE_FRAME)
+        button = a11y.descendant(window, pyatspi.ROLE_PUSH_BUTTON, "SOUND - On / Off")
+        slider = a11y.descendant(window, pyatspi.ROLE_SLIDER, "Volume")
+        value = slider.queryValue()
+        self.assertEqual((value.minimumValue, value.maximumValue, value.currentValue),
+                         (0, 255, 204))
+
+        mark = time.monotonic()
+        a11y.press(button)
+        self.wait_silenced(prog, mark)
+        self.settle(prog, 204)
+        self.check_rise(prog, mark, 204)
+        self.client_area(prog, "pressed-on.png")
+
+        # Set to 102 (40 %), and to a value between two positions, which the slider
+        # rounds to a whole one as the user's own moves are.
+        for wanted, level in ((102, 102), (152.6, 153)):
+            mark = time.monotonic()
+            start = value.currentValue
+            value.currentValue = wanted
+            self.settle(prog, level)
+            check_steps(self.watch.glide(prog.pid, mark), start, level)
+            self.assertEqual(value.currentValue, level)
+            d.wait_until(lambda: window.name == title_for(level), SWEEP,
+                         f'the accessible window named "{title_for(level)}"')
+            self.assertEqual(prog.title(), title_for(level))
+
+        a11y.press(button)
+        d.wait_until(lambda: self.no_pattern(prog), 30, "the pattern to go")
+        prog.key("Escape")
+        self.assertEqual(prog.wait_exit(CLOSE), 0)
 
     def test_mouse_drag_glides_the_volume(self):
         """A drag of the slider's thumb: the level follows the mouse, the server sees every

@@ -286,7 +286,8 @@ class TitleSpy(PropertySpy):
 
 
 class Program:
-    """The program under test, started as a user would, with no arguments.
+    """The program under test, started as a user would, with no arguments; env adds to
+    the environment it inherits (GTK_THEME, say).
 
     launcher is a command that runs exe for it, such as tests/harness/with-wine for a
     Windows exe; proc is then the launcher's process, and pid the program's own, the
@@ -294,11 +295,12 @@ class Program:
     by a mark in its environment).
     """
 
-    def __init__(self, exe, out_dir, name="vesk-noise", launcher=()):
+    def __init__(self, exe, out_dir, name="vesk-noise", launcher=(), env=None):
         self.exe = exe
         self.out_dir = out_dir
         self.name = name
         self.launcher = list(launcher)
+        self.env = dict(os.environ, **(env or {}))
         self.proc = None
         self.wid = None
         self.spy = None
@@ -306,10 +308,10 @@ class Program:
     def start(self):
         self.log = open(os.path.join(self.out_dir, f"{self.name}.log"), "w")
         self.started = time.monotonic()
-        env = mark = None
+        env, mark = self.env, None
         if self.launcher:
             run = f"{os.getpid()}.{time.monotonic_ns()}"
-            env, mark = dict(os.environ, VESK_PROGRAM_RUN=run), f"VESK_PROGRAM_RUN={run}"
+            env, mark = dict(env, VESK_PROGRAM_RUN=run), f"VESK_PROGRAM_RUN={run}"
         self.proc = subprocess.Popen([*self.launcher, self.exe], stdin=subprocess.DEVNULL,
                                      stdout=self.log, stderr=subprocess.STDOUT, env=env)
         self.wid = find_window(self.proc.pid, 60, self.proc, mark=mark)
