@@ -295,7 +295,7 @@ class Program:
     by a mark in its environment).
     """
 
-    def __init__(self, exe, out_dir, name="vesk-noise", launcher=(), env=None):
+    def __init__(self, exe, out_dir, name="vesk-noise", env=None, launcher=()):
         self.exe = exe
         self.out_dir = out_dir
         self.name = name
