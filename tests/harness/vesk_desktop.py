@@ -25,7 +25,7 @@ input      activate, press, click, drag, WaylandSeat and wayland_seat (Wayland's
 capture    screenshot, load_image, crop_image, Recorder (the sink's monitor), write_wav,
            RATE
 analysis   TITLE, level_to_percent, title_for, check_steps, pattern_masks, pattern_box,
-           appeared_box, read_text, text_of, rms_blocks, fade_in, octave_levels
+           popup_box, read_text, text_of, rms_blocks, fade_in, octave_levels
 """
 
 import ctypes
@@ -56,7 +56,7 @@ __all__ = [
     "screenshot", "load_image", "crop_image", "Recorder", "write_wav", "RATE",
     # analysis
     "TITLE", "level_to_percent", "title_for", "check_steps", "pattern_masks", "pattern_box",
-    "appeared_box", "read_text", "text_of", "rms_blocks", "fade_in", "octave_levels",
+    "popup_box", "read_text", "text_of", "rms_blocks", "fade_in", "octave_levels",
 ]
 
 RATE = 44100
@@ -534,23 +534,38 @@ def pattern_box(img):
     return int(full_cols.min()), y0, int(full_cols.max()) + 1, y1
 
 
-def appeared_box(before, after):
-    """Bounding box (x, y, width, height) of what appeared between two screenshots of
-    the same screen, e.g. a popup menu, or None.
+def popup_box(pid, main, before, after):
+    """Box (x, y, width, height) of a popup of the process (a menu) drawn in the
+    screenshot after, or None. On X11 a popup is a window of its own beside the main
+    one (the toolkit keeps a tiny one off the screen), drawn once text shows on it. sway
+    lists no popups: there it is what appeared since the screenshot before."""
+    if _wayland():
+        return _appeared_box(before, after)
+    for wid in windows_of(pid):
+        x, y, w, h = window_geometry(wid)
+        if wid != main and x >= 0 and y >= 0 and w > 20 and h > 20:
+            drawn = (after[y:y + h, x:x + w].sum(axis=2) < 200).mean() > 0.005
+            return (x, y, w, h) if drawn else None
+    return None
 
-    Only rows in which a popup's width of pixels changed count, then only columns that
-    changed in a good part of those rows, so that a title counting meanwhile (a few
-    pixels of each of its rows) is not taken for something that appeared.
+
+def _appeared_box(before, after):
+    """Bounding box (x, y, width, height) of a solid block of pixels that changed
+    between two screenshots of the same screen, or None.
+
+    First the columns in which a good many pixels changed, then the rows in which most
+    of those columns changed: a title that counts meanwhile changes only a few pixels
+    in each of its columns and a few of each row, and is not taken for the block.
     """
     changed = np.any(before != after, axis=2)
-    rows = np.nonzero(changed.sum(axis=1) >= 60)[0]
-    if len(rows) < 20:
-        return None
-    y0, y1 = int(rows.min()), int(rows.max()) + 1
-    cols = np.nonzero(changed[y0:y1].sum(axis=0) >= (y1 - y0) // 3)[0]
+    cols = np.nonzero(changed.sum(axis=0) >= 40)[0]
     if len(cols) < 20:
         return None
     x0, x1 = int(cols.min()), int(cols.max()) + 1
+    rows = np.nonzero(changed[:, x0:x1].mean(axis=1) >= 0.6)[0]
+    if len(rows) < 20:
+        return None
+    y0, y1 = int(rows.min()), int(rows.max()) + 1
     return x0, y0, x1 - x0, y1 - y0
 
 
