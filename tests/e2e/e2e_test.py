@@ -488,18 +488,16 @@ class Program(unittest.TestCase):
         d.wait_until(lambda: self.no_pattern(prog), 30, "the pattern to go")
 
     def test_about_box_by_keyboard_and_closed_with_ok(self):
-        """Shift+F10 opens the system menu (and Alt+Space, where the desktop leaves that key
-        to windows), its mnemonic A the About box, over a main window that takes no clicks
+        """Alt+Space opens the system menu and Esc closes it; Shift+F10 opens it again, its
+        mnemonic A the About box, over a main window that takes no clicks
         meanwhile; a click on OK closes the box, and the main window works again."""
         prog = self.start_playing_at_full()
         shot, (x0, y0, x1, y1) = self.client_area(prog, "on.png")
         button = ((x0 + x1) // 2, y0 + (y1 - y0) * 19 // 74)
-        if d.desktop() == "wayland":
-            # sway binds no Alt+Space of its own (openbox takes it for its window menu).
-            prog.key("alt+space")
-            self.wait_menu(prog, shot, "menu-alt-space.png")
-            d.press("Escape")
-            self.wait_menu_gone(prog, shot)
+        prog.key("alt+space")
+        self.wait_menu(prog, shot, "menu-alt-space.png")
+        d.press("Escape")
+        self.wait_menu_gone(prog, shot)
         prog.key("shift+F10")
         self.wait_menu(prog, shot, "menu-shift-f10.png")
         d.press("a")

@@ -18,7 +18,7 @@ names in __all__, by group:
 basics     Failure, wait_until, LineReader (a child's output lines, each as it comes)
 servers    VolumeWatch (the server's volume of every stream), server_to_level
 display    desktop, Program (the program under test and its window), find_window, windows_of,
-           window_title, window_geometry, window_state, minimize, move_window,
+           window_pid, window_title, window_geometry, window_state, minimize, move_window,
            PropertySpy and TitleSpy (a window property's every value on X11), window_ids,
            SwayTitleSpy and sway_views (sway's windows), title_spy
 input      activate, press, click, drag, WaylandSeat and wayland_seat (Wayland's devices)
@@ -47,9 +47,9 @@ __all__ = [
     # servers
     "VolumeWatch", "server_to_level",
     # display
-    "desktop", "Program", "find_window", "windows_of", "window_title", "window_geometry",
-    "window_state", "minimize", "move_window", "PropertySpy", "TitleSpy", "window_ids",
-    "SwayTitleSpy", "sway_views", "title_spy",
+    "desktop", "Program", "find_window", "windows_of", "window_pid", "window_title",
+    "window_geometry", "window_state", "minimize", "move_window", "PropertySpy", "TitleSpy",
+    "window_ids", "SwayTitleSpy", "sway_views", "title_spy",
     # input
     "activate", "press", "click", "drag", "WaylandSeat", "wayland_seat",
     # capture
@@ -300,12 +300,19 @@ class TitleSpy(_Titles, PropertySpy):
 
 
 class Program:
-    """The program under test, started as a user would, with no arguments."""
+    """The program under test, started as a user would, with no arguments.
 
-    def __init__(self, exe, out_dir, name="vesk-noise"):
+    launcher is a command that runs exe for it, such as tests/harness/with-wine for a
+    Windows exe; proc is then the launcher's process, and pid the program's own, the
+    one that shows the window (Wine's need not descend from the launcher: it is found
+    by a mark in its environment).
+    """
+
+    def __init__(self, exe, out_dir, name="vesk-noise", launcher=()):
         self.exe = exe
         self.out_dir = out_dir
         self.name = name
+        self.launcher = list(launcher)
         self.proc = None
         self.wid = None
         self.spy = None
@@ -316,15 +323,20 @@ class Program:
             wayland_seat()
         self.log = open(os.path.join(self.out_dir, f"{self.name}.log"), "w")
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([self.exe], stdin=subprocess.DEVNULL, stdout=self.log,
-                                     stderr=subprocess.STDOUT)
-        self.wid = find_window(self.proc.pid, 60, self.proc)
+        env = mark = None
+        if self.launcher:
+            run = f"{os.getpid()}.{time.monotonic_ns()}"
+            env, mark = dict(os.environ, VESK_PROGRAM_RUN=run), f"VESK_PROGRAM_RUN={run}"
+        self.proc = subprocess.Popen([*self.launcher, self.exe], stdin=subprocess.DEVNULL,
+                                     stdout=self.log, stderr=subprocess.STDOUT, env=env)
+        self.wid = find_window(self.proc.pid, 60, self.proc, mark=mark)
+        self._pid = window_pid(self.wid) or self.proc.pid
         self.spy = title_spy(self.wid)
         return self
 
     @property
     def pid(self):
-        return self.proc.pid
+        return self._pid
 
     def title(self):
         return window_title(self.wid)
@@ -358,25 +370,49 @@ class Program:
             self.log.close()
 
 
-def find_window(pid, timeout, proc=None, name=f"^{TITLE}"):
+def find_window(pid, timeout, proc=None, name=f"^{TITLE}", mark=None):
     """Waits for a visible top-level window of a process whose title matches name (a
-    regular expression; by default, titles that start with the program's). A proc that
-    ends meanwhile fails the wait at once. On Wayland the window is sway's container
-    id, and only a Wayland window counts (sway runs no Xwayland there anyway)."""
+    regular expression; by default, titles that start with the program's). With mark
+    ("NAME=value"), the window's process is instead any whose environment holds mark.
+    A proc that ends meanwhile fails the wait at once. On Wayland the window is sway's
+    container id, and only a Wayland window counts (sway runs no Xwayland there anyway)."""
 
     def search():
         if proc is not None and proc.poll() is not None:
             raise Failure(f"the program ended with status {proc.returncode} before its window showed")
         if _wayland():
-            return next((v["id"] for v in sway_views() if v["pid"] == pid and v["visible"]
-                         and v["shell"] == "xdg_shell" and re.search(name, v["name"] or "")),
-                        None)
-        out = _run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name",
-                   name, check=False)
-        ids = out.split()
-        return int(ids[0]) if ids else None
+            ids = [v["id"] for v in sway_views() if v["visible"] and v["shell"] == "xdg_shell"
+                   and re.search(name, v["name"] or "")
+                   and (mark in _environment(v["pid"]) if mark else v["pid"] == pid)]
+            return ids[0] if ids else None
+        by_pid = [] if mark else ["--pid", str(pid)]
+        out = _run("xdotool", "search", "--all", "--onlyvisible", *by_pid, "--name", name,
+                   check=False)
+        ids = [int(w) for w in out.split()]
+        if mark:
+            ids = [w for w in ids if mark in _environment(window_pid(w))]
+        return ids[0] if ids else None
 
     return wait_until(search, timeout, f'a window "{name}" of pid {pid}', interval=0.01)
+
+
+def _environment(pid):
+    """The environment a process started with, as "NAME=value" strings; none if it is gone."""
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            return f.read().decode(errors="replace").split("\0")
+    except (OSError, TypeError):
+        return []
+
+
+def window_pid(wid):
+    """The process that shows the window, as the window says (_NET_WM_PID; on Wayland,
+    as sway knows it), or None."""
+    if _wayland():
+        return next((v["pid"] for v in sway_views() if v["id"] == wid), None)
+    out = _run("xprop", "-id", str(wid), "_NET_WM_PID", check=False)
+    m = re.search(r"= (\d+)", out)
+    return int(m.group(1)) if m else None
 
 
 def window_title(wid):
