@@ -2,9 +2,11 @@
 keys and clicks, beside a private sound server that shows what the program did.
 
 Run one case as `e2e_test.py Program.test_<name>` inside tests/harness/with-sound-server
-and tests/harness/with-display, with tests/harness on PYTHONPATH, VESK_PROGRAM (the
-executable), VESK_VOLUME_WATCH (the volume watcher) and VESK_E2E_OUT (a folder for
-screenshots, recordings, logs).
+and tests/harness/with-display (X11), or inside tests/harness/with-wayland and
+with-sound-server (Wayland; the harness drives whichever it finds), with tests/harness
+on PYTHONPATH, VESK_PROGRAM (the executable), VESK_VOLUME_WATCH (the volume watcher) and
+VESK_E2E_OUT (a folder for screenshots, recordings, logs). VESK_CLIENT_SIDE_TITLE_BAR=OFF
+says the program was built to leave its title bar to the window manager.
 """
 
 import os
@@ -100,7 +102,7 @@ class Program(unittest.TestCase):
             prog.key("Left", repeat=255 - level)
             self.settle(prog, level)
         prog.key("Escape")
-        prog.wait_exit(CLOSE)
+        self.assertEqual(prog.wait_exit(CLOSE), 0)
         self.watch.wait_removed(prog.pid, CLOSE)
         self.assertEqual(self.watch.level(prog.pid), level)
 
@@ -128,6 +130,28 @@ class Program(unittest.TestCase):
         return shot, box
 
     # --- the cases -------------------------------------------------------------
+
+    def test_window_draws_its_own_title_bar(self):
+        """The window comes with a title bar of its own, whatever the desktop: its icon at
+        the left, its title beside it; on sway no decoration of the compositor's."""
+        if os.environ.get("VESK_CLIENT_SIDE_TITLE_BAR") == "OFF":
+            self.skipTest("built to leave the title bar to the window manager")
+        prog = self.start()
+        self.settle(prog, 255)
+        window = self.still_window(prog, "title-bar.png")
+        x, y, w, h = prog.geometry()
+        # The title bar: the strip above the button (at 8 of the dialog's 74 units).
+        bar = h * 22 // 100
+        magenta, _ = d.pattern_masks(window[:bar])
+        ys, xs = magenta.nonzero()
+        self.assertGreater(len(xs), 5, "no icon in the title bar")
+        self.assertLess(int(xs.max()), w // 8, "the icon is not at the left of the title bar")
+        self.assertFalse(d.pattern_masks(window[bar:])[0].any(), "magenta below the title bar")
+        words = d.read_text(os.path.join(self.out, "title-bar.png"), (x, y, x + w, y + bar))
+        self.assertIn("Vesk Noise 100", d.text_of(words))
+        if d.desktop() == "wayland":
+            view = next(v for v in d.sway_views() if v["id"] == prog.wid)
+            self.assertEqual(view["border"], "csd")
 
     def test_first_start_takes_the_servers_volume(self):
         """With nothing remembered, the server gives a new stream its full volume: the
@@ -178,7 +202,7 @@ class Program(unittest.TestCase):
         check_steps(self.watch.glide(prog.pid, mark), 3, 54)
 
         prog.key("Escape")
-        prog.wait_exit(CLOSE)
+        self.assertEqual(prog.wait_exit(CLOSE), 0)
         self.watch.wait_removed(prog.pid, CLOSE)
         self.assertEqual(self.watch.level(prog.pid), 54)
 
@@ -487,14 +511,24 @@ class Program(unittest.TestCase):
         d.wait_until(lambda: about not in d.windows_of(prog.pid), CLOSE, "the About box to close")
 
     def check_about_texts(self, about, name):
+        """Waits until the box shows all its texts; returns the words read. (sway lists a
+        new window a frame or so before it shows it.)"""
         path = os.path.join(self.out, name)
-        x, y, w, h = d.wait_until(lambda: self.drawn(about, path), START, "the About box drawn")
-        words = d.read_text(path, (x, y, x + w, y + h))
-        text = " ".join(d.text_of(words).split())
-        # OCR reads 1/f as l/f now and then; the rest must be there word for word.
-        missing = [t for t in self.ABOUT_TEXTS if t.replace("1/f", "/f") not in text]
-        self.assertFalse(missing, f"not on the screen: {missing}; read: {text}")
-        return words
+        read = [None, ""]
+
+        def shown():
+            x, y, w, h = d.wait_until(lambda: self.drawn(about, path), START, "the About box drawn")
+            words = d.read_text(path, (x, y, x + w, y + h))
+            read[:] = [words, " ".join(d.text_of(words).split())]
+            # OCR reads 1/f as l/f now and then; the rest must be there word for word.
+            return all(t.replace("1/f", "/f") in read[1] for t in self.ABOUT_TEXTS)
+
+        try:
+            d.wait_until(shown, START, "the About box's texts")
+        except d.Failure:
+            missing = [t for t in self.ABOUT_TEXTS if t.replace("1/f", "/f") not in read[1]]
+            self.fail(f"not on the screen: {missing}; read: {read[1]}")
+        return read[0]
 
     def drawn(self, wid, path):
         """The window's geometry once the screenshot shows it with text on it."""
@@ -502,14 +536,24 @@ class Program(unittest.TestCase):
         area = d.screenshot(path)[y:y + h, x:x + w]
         return (x, y, w, h) if (area.sum(axis=2) < 200).mean() > 0.005 else None
 
-    def menu(self, prog):
-        """The popup menu of the program: a window of it on the screen besides the main one
-        (the toolkit keeps a tiny one off the screen)."""
-        for wid in d.windows_of(prog.pid):
-            x, y, w, h = d.window_geometry(wid)
-            if wid != prog.wid and x >= 0 and y >= 0 and w > 20 and h > 20:
-                return wid
-        return None
+    def wait_menu(self, prog, before, name):
+        """Waits for the system menu to be drawn, over the screen as the screenshot before
+        shows it, and to hold still (two screenshots agree); returns its box (x, y, w, h)."""
+        path = os.path.join(self.out, name)
+        last = [None]
+
+        def drawn():
+            box = d.popup_box(prog.pid, prog.wid, before, d.screenshot(path))
+            steady = box is not None and box == last[0]
+            last[0] = box
+            return steady and box
+
+        return d.wait_until(drawn, START, f"the system menu drawn ({name})")
+
+    def wait_menu_gone(self, prog, before):
+        path = os.path.join(self.out, "menu-gone.png")
+        d.wait_until(lambda: d.popup_box(prog.pid, prog.wid, before, d.screenshot(path)) is None,
+                     CLOSE, "the system menu to close")
 
     def test_about_box_from_the_icon_menu_by_mouse(self):
         """A click on the title bar's icon (the Menu key where the window manager draws the
@@ -536,9 +580,7 @@ class Program(unittest.TestCase):
             # The window manager's title bar: its menu is not the program's; the Menu key
             # opens the program's menu.
             prog.key("Menu")
-        menu_id = d.wait_until(lambda: self.menu(prog), START, "the system menu")
-        mx, my, mw, mh = d.wait_until(lambda: self.drawn(menu_id, os.path.join(self.out, "menu.png")),
-                                      START, "the menu drawn")
+        mx, my, mw, mh = self.wait_menu(prog, shot, "menu.png")
         words = d.read_text(os.path.join(self.out, "menu.png"), (mx, my, mx + mw, my + mh))
         # (The highlighted first entry, Minimize, is white on blue: beyond the OCR.)
         self.assertIn("Close About Vesk...", d.text_of(words))
@@ -570,14 +612,18 @@ class Program(unittest.TestCase):
         d.wait_until(lambda: self.no_pattern(prog), 30, "the pattern to go")
 
     def test_about_box_by_keyboard_and_closed_with_ok(self):
-        """Shift+F10 opens the system menu, its mnemonic A the About box, over a main window
-        that takes no clicks meanwhile; a click on OK closes the box, and the main window
-        works again."""
+        """Alt+Space opens the system menu and Esc closes it; Shift+F10 opens it again, its
+        mnemonic A the About box, over a main window that takes no clicks
+        meanwhile; a click on OK closes the box, and the main window works again."""
         prog = self.start_playing_at_full()
-        _, (x0, y0, x1, y1) = self.client_area(prog, "on.png")
+        shot, (x0, y0, x1, y1) = self.client_area(prog, "on.png")
         button = ((x0 + x1) // 2, y0 + (y1 - y0) * 19 // 74)
+        prog.key("alt+space")
+        self.wait_menu(prog, shot, "menu-alt-space.png")
+        d.press("Escape")
+        self.wait_menu_gone(prog, shot)
         prog.key("shift+F10")
-        d.wait_until(lambda: self.menu(prog), START, "the system menu")
+        self.wait_menu(prog, shot, "menu-shift-f10.png")
         d.press("a")
         about = self.wait_about(prog)
         # Out of the way, so that the main window's button shows beside the box.
