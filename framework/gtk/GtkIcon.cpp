@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "framework/gtk/WindowImpl.h"
@@ -76,16 +77,15 @@ GdkPixbuf* ImageOfSize(std::span<const std::uint8_t> ico, int size) {
 }  // namespace
 
 HICON gtkafx::LoadIconResource(unsigned id) {
-    // Loaded once and kept for the life of the program.
-    static std::map<unsigned, HICON> loaded;
-    if (auto it = loaded.find(id); it != loaded.end()) return it->second;
+    // Loaded once and shared, as the system's icons are: no caller destroys one. They
+    // go at exit, when no window is left to show them.
+    static std::map<unsigned, std::unique_ptr<HICON__>> loaded;
+    if (auto it = loaded.find(id); it != loaded.end()) return it->second.get();
     const auto bytes = FindResourceBytes(id, "ICON");
-    HICON icon = nullptr;
-    if (GdkPixbuf* big = ImageOfSize(bytes, GetSystemMetrics(SM_CXICON))) {
-        icon = new HICON__{big, ImageOfSize(bytes, 16)};
-    }
-    loaded[id] = icon;
-    return icon;
+    std::unique_ptr<HICON__> icon;
+    if (GdkPixbuf* big = ImageOfSize(bytes, GetSystemMetrics(SM_CXICON)))
+        icon = std::make_unique<HICON__>(big, ImageOfSize(bytes, 16));
+    return (loaded[id] = std::move(icon)).get();
 }
 
 void gtkafx::DrawIconStretched(cairo_t* cr, HICON icon, int width, int height) {

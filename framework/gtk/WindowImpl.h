@@ -21,9 +21,18 @@ struct HMENU__ {
     std::vector<Item> items;
 };
 
+// Holds a reference to each of its images; the icon cache owns the icons.
 struct HICON__ {
     GdkPixbuf* big = nullptr;    // SM_CXICON x SM_CYICON
     GdkPixbuf* small = nullptr;  // 16 x 16
+
+    HICON__(GdkPixbuf* bigImage, GdkPixbuf* smallImage) : big(bigImage), small(smallImage) {}
+    HICON__(const HICON__&) = delete;
+    HICON__& operator=(const HICON__&) = delete;
+    ~HICON__() {
+        for (GdkPixbuf* image : {big, small})
+            if (image) g_object_unref(image);
+    }
 };
 
 struct HDC__ {

@@ -11,6 +11,7 @@ says the program was built to leave its title bar to the window manager.
 
 import os
 import signal
+import subprocess
 import time
 import unittest
 
@@ -467,6 +468,46 @@ class Program(unittest.TestCase):
         again.spy.wait_title(title_for(102), SWEEP)
         self.settle(again, 102)
         self.check_rise(again, again.started, 102)
+
+    def test_session_through_a_server_restart(self):
+        """A whole session with the sound server restarted while the sound plays: the title
+        counts up at start, Page Up glides down, Space switches the sound on; after the
+        restart the stream is back at its level and plays; Space switches it off, and Esc
+        ends the program with status 0, the server remembering the level."""
+        prog = self.start()
+        prog.spy.wait_title(title_for(255), SWEEP)
+        self.settle(prog, 255)
+        prog.key("Tab", "Page_Up")
+        self.settle(prog, 204)
+        prog.key("shift+Tab")
+        self.switch_on(prog, 204)
+        self.client_area(prog, "on.png")
+
+        # The watcher and the recorder are clients of the server too: they go with it.
+        self.watch.stop()
+        ctl = os.environ["VESK_SOUND_SERVER_CTL"]
+        for step in ("stop", "start"):
+            subprocess.run([ctl, step], check=True, timeout=120)
+        self.watch = d.VolumeWatch(os.environ["VESK_VOLUME_WATCH"])
+        self.watch.wait_holding(prog.pid, 204, SWEEP)
+        # The sound comes back (on PipeWire a moment after the stream) and goes on.
+        rec = self.record("after-restart")
+        block = d.RATE // 10
+        d.wait_until(lambda: d.rms_blocks(rec.samples_so_far(), block).max(initial=0) > 0, SWEEP,
+                     "the sound after the restart")
+        rec.wait_covers(time.monotonic() + 1)
+        playing = d.rms_blocks(rec.stop(), block)
+        self.assertGreater(playing[(playing > 0).argmax():].min(), 0, "the sound stopped again")
+
+        prog.key("space")
+        d.wait_until(lambda: self.no_pattern(prog), 30, "the pattern to go")
+        prog.key("Escape")
+        status = prog.wait_exit(CLOSE)
+        # A sanitizer's report at the end (a leak, say) is in the program's output.
+        with open(prog.log.name, errors="replace") as log:
+            self.assertEqual(status, 0, "the program's output ends:\n" + log.read()[-6000:])
+        self.watch.wait_removed(prog.pid, CLOSE)
+        self.assertEqual(self.watch.level(prog.pid), 204)
 
     def test_minimized_window_changes_nothing(self):
         """Minimizing and restoring change nothing, and the glide goes on while minimized."""

@@ -6,6 +6,20 @@
 #include <cstdio>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+// Under AddressSanitizer a child's leaks count too: it ends with _exit, where
+// LeakSanitizer does not look by itself.
+inline bool ChildLeaked() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __lsan_do_recoverable_leak_check() != 0;
+#else
+    return false;
+#endif
+}
+
 // Runs body() in a child process and returns the text it returns, or "child failed".
 // libpulse refuses to work in a child forked after the parent used it, so the parent
 // must not have talked to the server yet.
@@ -17,6 +31,7 @@ std::string RunInChild(Body body) {
     if (pid == 0) {
         close(fds[0]);
         const std::string result = body();
+        if (ChildLeaked()) _exit(1);
         const ssize_t written = write(fds[1], result.data(), result.size());
         _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
     }
