@@ -1,11 +1,13 @@
 """The headless showcase: the program on a virtual desktop with a private sound server.
 
 Started by scripts/run (inside tests/harness/with-sound-server and with-display, with
-tests/harness on PYTHONPATH) on a machine with no display. Sets the slider to 80 % with the keys, switches the sound on
-with Space, and writes into the given folder: a screenshot of the desktop, the window
-alone, a recording of the sound server's output, and a short report.
+tests/harness on PYTHONPATH) on a machine with no display. Sets the slider to 80 % with
+the keys, switches the sound on with Space, and writes into the given folder: a
+screenshot of the desktop, the window alone, a recording of the sound server's output,
+and a short report. With --wine, PROGRAM is a Windows exe, run under that launcher
+(tests/harness/with-wine).
 
-    showcase.py PROGRAM FOLDER
+    showcase.py PROGRAM FOLDER [--wine WITH-WINE]
 """
 
 import os
@@ -17,9 +19,9 @@ import vesk_desktop as d
 BOUND = 60
 
 
-def main(exe, out):
+def main(exe, out, wine=None):
     os.makedirs(out, exist_ok=True)
-    prog = d.Program(exe, out)
+    prog = d.Program(exe, out, launcher=[wine] if wine else ())
     rec = None
     lines = []
     try:
@@ -67,9 +69,12 @@ def main(exe, out):
                      (f"{box[2] - box[0]} x {box[3] - box[1]} pixels at ({box[0]}, {box[1]})."
                       if box else "not seen."))
         try:
-            fade = d.fade_in(samples)
+            # Under Wine the volume scales the samples; a sound server's curve is cubic.
+            fade = d.fade_in(samples, power=1 if wine else 3)
+            curve = "linearly, as Wine scales the samples" if wine else \
+                "as the server's cubic volume curve"
             lines.append(f"Fade-in measured from the recording: {fade['seconds']:.2f} s "
-                         f"(expected 204 x 20 ms = 4.08 s), rising as the server's cubic volume curve "
+                         f"(expected 204 x 20 ms = 4.08 s), rising {curve} "
                          f"(r^2 {fade['r2']:.3f}); level afterwards {fade['plateau_dbfs']:.1f} dBFS.")
             tail = samples[-int(d.RATE * 1.5):]
             octaves = d.octave_levels(tail)
@@ -91,4 +96,11 @@ def main(exe, out):
 
 
 if __name__ == "__main__":
-    sys.stdout.write(main(sys.argv[1], sys.argv[2]))
+    args = sys.argv[1:]
+    wine = None
+    if len(args) == 4 and args[2] == "--wine":
+        wine = args.pop(3)
+        args.pop(2)
+    if len(args) != 2:
+        sys.exit("usage: showcase.py PROGRAM FOLDER [--wine WITH-WINE]")
+    sys.stdout.write(main(*args, wine=wine))
