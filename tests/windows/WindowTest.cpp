@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -213,6 +214,31 @@ TEST(Templates, TheDialogManagerBuildsBothWindowsFromTheTemplateData) {
     });
     EXPECT_EQ(mainCaption.rfind("Vesk Noise", 0), 0u) << mainCaption;
     EXPECT_EQ(aboutCaption, "About Vesk");
+}
+
+// The templates leave the windows' places open: the main window goes over the middle of
+// the screen, the About box over the middle of the main window, its owner.
+TEST(Templates, UnplacedWindowsGoOverTheMiddleOfTheirOwnerOrOfTheScreen) {
+    auto middle = [](const RECT& r) {
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    RECT screen, main = {}, about = {};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &screen, 0);
+    HWND owner = nullptr, mainWnd = nullptr;
+    RunMainWindow([&](HWND h) {
+        mainWnd = h;
+        ::GetWindowRect(h, &main);
+        CAboutBox box;
+        RunModal(box, [&](HWND a) {
+            owner = ::GetWindow(a, GW_OWNER);
+            ::GetWindowRect(a, &about);
+        });
+    });
+    EXPECT_EQ(owner, mainWnd);
+    for (const auto& [placed, around] : {std::pair{main, screen}, std::pair{about, main}}) {
+        EXPECT_LE(std::abs(middle(placed).x - middle(around).x), 1) << Describe(placed);
+        EXPECT_LE(std::abs(middle(placed).y - middle(around).y), 1) << Describe(placed);
+    }
 }
 
 // The slider takes device 0's level, its range and its tick marks; the pattern covers the
