@@ -5,9 +5,10 @@ inside tests/harness/with-wayland and with-sound-server, with tests/harness on
 PYTHONPATH) on a machine with no display. Sets the slider to 80 % with the keys,
 switches the sound on with Space, and writes into the given folder: a screenshot of the
 desktop, the window alone, a recording of the sound server's output, and a short
-report; on Wayland their names end in -wayland, beside the X11 ones.
+report; on Wayland their names end in -wayland, beside the X11 ones. With --wine,
+PROGRAM is a Windows exe, run under that launcher (tests/harness/with-wine).
 
-    showcase.py PROGRAM FOLDER
+    showcase.py PROGRAM FOLDER [--wine WITH-WINE]
 """
 
 import os
@@ -19,10 +20,10 @@ import vesk_desktop as d
 BOUND = 60
 
 
-def main(exe, out):
+def main(exe, out, wine=None):
     os.makedirs(out, exist_ok=True)
     tag = "-wayland" if d.desktop() == "wayland" else ""
-    prog = d.Program(exe, out, "vesk-noise" + tag)
+    prog = d.Program(exe, out, "vesk-noise" + tag, launcher=[wine] if wine else ())
     rec = None
     lines = [f"On {'Wayland (sway)' if tag else 'X11 (Xvfb, openbox)'}:"]
     try:
@@ -70,9 +71,12 @@ def main(exe, out):
                      (f"{box[2] - box[0]} x {box[3] - box[1]} pixels at ({box[0]}, {box[1]})."
                       if box else "not seen."))
         try:
-            fade = d.fade_in(samples)
+            # Under Wine the volume scales the samples; a sound server's curve is cubic.
+            fade = d.fade_in(samples, power=1 if wine else 3)
+            curve = "linearly, as Wine scales the samples" if wine else \
+                "as the server's cubic volume curve"
             lines.append(f"Fade-in measured from the recording: {fade['seconds']:.2f} s "
-                         f"(expected 204 x 20 ms = 4.08 s), rising as the server's cubic volume curve "
+                         f"(expected 204 x 20 ms = 4.08 s), rising {curve} "
                          f"(r^2 {fade['r2']:.3f}); level afterwards {fade['plateau_dbfs']:.1f} dBFS.")
             tail = samples[-int(d.RATE * 1.5):]
             octaves = d.octave_levels(tail)
@@ -94,4 +98,11 @@ def main(exe, out):
 
 
 if __name__ == "__main__":
-    sys.stdout.write(main(sys.argv[1], sys.argv[2]))
+    args = sys.argv[1:]
+    wine = None
+    if len(args) == 4 and args[2] == "--wine":
+        wine = args.pop(3)
+        args.pop(2)
+    if len(args) != 2:
+        sys.exit("usage: showcase.py PROGRAM FOLDER [--wine WITH-WINE]")
+    sys.stdout.write(main(*args, wine=wine))

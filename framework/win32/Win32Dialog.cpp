@@ -1,5 +1,6 @@
 // Dialogs on the system's dialog manager: built from the portable template in memory,
 // run modally by DialogBoxIndirectParam, their messages dispatched into the maps.
+#include <algorithm>
 #include <cassert>
 #include <vector>
 
@@ -47,12 +48,33 @@ void LayImagesBeneath(HWND hWnd) {
     }
 }
 
+// A dialog whose template leaves its place open (0, 0) goes over the middle of its owner,
+// or of the screen's work area, as the classic framework centres it; within the work area.
+void CenterIfUnplaced(HWND hWnd, const DialogTemplate& t) {
+    if (t.x != 0 || t.y != 0) return;
+    RECT area, around, rect;
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
+    const HWND owner = ::GetWindow(hWnd, GW_OWNER);
+    if (owner == nullptr || !::GetWindowRect(owner, &around)) around = area;
+    ::GetWindowRect(hWnd, &rect);
+    // Within [low, high - size], or at low where it does not fit.
+    auto place = [](LONG aroundLow, LONG aroundHigh, LONG low, LONG high, LONG size) {
+        const LONG middle = (aroundLow + aroundHigh - size) / 2;
+        return static_cast<int>(std::max(low, std::min(middle, high - size)));
+    };
+    const int x = place(around.left, around.right, area.left, area.right, rect.right - rect.left);
+    const int y = place(around.top, around.bottom, area.top, area.bottom, rect.bottom - rect.top);
+    ::SetWindowPos(hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         auto* pDialog = reinterpret_cast<CDialog*>(lParam);
         pDialog->m_hWnd = hWnd;
         CHandleMap::Attach(hWnd, pDialog);
         LayImagesBeneath(hWnd);
+        if (const DialogTemplate* t = DialogTemplateEntry::Find(pDialog->TemplateId()))
+            CenterIfUnplaced(hWnd, *t);
         // TRUE: the dialog manager puts the focus on the first tab stop.
         return pDialog->OnInitDialog();
     }

@@ -669,11 +669,12 @@ def rms_blocks(samples, block=441):
     return np.sqrt(np.mean(blocks**2, axis=1))
 
 
-def fade_in(samples, block=1102):
+def fade_in(samples, block=1102, power=3):
     """Measures a fade-in from silence in a recording.
 
     The server's volume curve is cubic, so the cube root of the signal's level
-    rises in a straight line while the level glides linearly. Returns a dict with
+    rises in a straight line while the level glides linearly; where the volume
+    scales the samples themselves (Wine's waveOut), power=1. Returns a dict with
     the plateau level (dBFS), the fade's start and end in seconds from the
     recording's start, and how straight the rise was (r squared).
     """
@@ -685,7 +686,7 @@ def fade_in(samples, block=1102):
     plateau = float(np.sqrt(np.mean(rms[-max(10, len(rms) // 8):] ** 2)))
     if plateau <= 0:
         raise Failure("the recording ends in silence")
-    root = np.cbrt(rms / plateau)
+    root = (rms / plateau) ** (1 / power)
     # The straight part of the rise: from a fifth to nine tenths of the way up.
     first_full = int(np.nonzero(root >= 0.97)[0][0])
     rising = [i for i in range(first_full) if 0.2 <= root[i] <= 0.9]

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -116,6 +117,30 @@ private:
     static inline int s_opened = 0;
 };
 
+// Every WM_ICONERASEBKGND sent meanwhile: whether its window was minimized, and the
+// device context it names.
+class IconErasures {
+public:
+    IconErasures() {
+        m_hook = ::SetWindowsHookEx(WH_CALLWNDPROC, Hook, nullptr, ::GetCurrentThreadId());
+    }
+    ~IconErasures() { ::UnhookWindowsHookEx(m_hook); }
+    IconErasures(const IconErasures&) = delete;
+    IconErasures& operator=(const IconErasures&) = delete;
+
+    static inline std::vector<std::pair<bool, HDC>> seen;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* msg = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && msg->message == WM_ICONERASEBKGND)
+            seen.emplace_back(::IsIconic(msg->hwnd) != FALSE, reinterpret_cast<HDC>(msg->wParam));
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    HHOOK m_hook;
+};
+
 }  // namespace
 
 CAudioOutput& CAudioOutput::Default() {
@@ -191,6 +216,31 @@ TEST(Templates, TheDialogManagerBuildsBothWindowsFromTheTemplateData) {
     EXPECT_EQ(aboutCaption, "About Vesk");
 }
 
+// The templates leave the windows' places open: the main window goes over the middle of
+// the screen, the About box over the middle of the main window, its owner.
+TEST(Templates, UnplacedWindowsGoOverTheMiddleOfTheirOwnerOrOfTheScreen) {
+    auto middle = [](const RECT& r) {
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    RECT screen, main = {}, about = {};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &screen, 0);
+    HWND owner = nullptr, mainWnd = nullptr;
+    RunMainWindow([&](HWND h) {
+        mainWnd = h;
+        ::GetWindowRect(h, &main);
+        CAboutBox box;
+        RunModal(box, [&](HWND a) {
+            owner = ::GetWindow(a, GW_OWNER);
+            ::GetWindowRect(a, &about);
+        });
+    });
+    EXPECT_EQ(owner, mainWnd);
+    for (const auto& [placed, around] : {std::pair{main, screen}, std::pair{about, main}}) {
+        EXPECT_LE(std::abs(middle(placed).x - middle(around).x), 1) << Describe(placed);
+        EXPECT_LE(std::abs(middle(placed).y - middle(around).y), 1) << Describe(placed);
+    }
+}
+
 // The slider takes device 0's level, its range and its tick marks; the pattern covers the
 // client area, hidden; the window has icon 128, also as its drag icon.
 TEST(MainWindow, InitialisationSetsUpTheSliderThePatternAndTheIcons) {
@@ -254,6 +304,27 @@ TEST(MainWindow, TheButtonTheSliderAndTheTimerDriveTheSoundAndTheTitle) {
     EXPECT_EQ(audioLog.calls,
               (std::vector<std::string>{"vol 0x00000000", "start", "stop", "vol 0x01000100",
                                         "vol 0x02000200", "vol 0xFFFFFFFF"}));
+}
+
+// Painted while minimized, the window erases its icon's background through
+// WM_ICONERASEBKGND on the device context of its paint; painted otherwise, it leaves
+// the painting to the dialog manager. (Nothing asks a minimized window to paint any
+// more: the test does.)
+TEST(MainWindow, PaintingWhileMinimizedErasesTheIconsBackgroundOnAPaintDC) {
+    const IconErasures erasures;
+    RunMainWindow([&](HWND h) {
+        for (const int show : {SW_MINIMIZE, SW_RESTORE}) {
+            ::ShowWindow(h, show);
+            EXPECT_EQ(::IsIconic(h) != FALSE, show == SW_MINIMIZE);
+            erasures.seen.clear();
+            ::SendMessage(h, WM_PAINT, 0, 0);
+            EXPECT_EQ(erasures.seen.size(), show == SW_MINIMIZE ? 1u : 0u) << show;
+            for (const auto& [minimized, dc] : erasures.seen) {
+                EXPECT_TRUE(minimized);
+                EXPECT_NE(dc, nullptr);
+            }
+        }
+    });
 }
 
 // The dialog manager's keys reach the framework's defaults, which end the dialog.

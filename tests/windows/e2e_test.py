@@ -10,6 +10,7 @@ PYTHONPATH, VESK_PROGRAM (the exe), VESK_WINE (tests/harness/with-wine) and VESK
 import os
 import time
 import unittest
+import wave
 
 import numpy as np
 
@@ -29,14 +30,35 @@ LABEL = (44, 34, 50, 13)
 SLIDER = (7, 45, 126, 22)
 
 
+def _recording():
+    """The noise sample's samples, as the exe carries them (resource 129)."""
+    path = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "noise.wav")
+    with wave.open(path) as w:
+        return np.frombuffer(w.readframes(w.getnframes()), np.int16)
+
+
+RECORDING = _recording()
+
+
+def find_exact(heard, part, lo, hi):
+    """The first place in heard[lo:hi] where part starts, sample for sample, or None."""
+    for i in np.nonzero(heard[max(lo, 0):hi] == part[0])[0] + max(lo, 0):
+        if np.array_equal(heard[i:i + len(part)], part):
+            return int(i)
+    return None
+
+
 class WindowsProgram(unittest.TestCase):
     def setUp(self):
         self.out = os.environ["VESK_E2E_OUT"]
         os.makedirs(self.out, exist_ok=True)
         self.prog = d.Program(os.environ["VESK_PROGRAM"], self.out,
                               launcher=[os.environ["VESK_WINE"]])
+        self.recorders = []
 
     def tearDown(self):
+        for rec in self.recorders:
+            rec.stop()
         self.prog.stop()
 
     def box(self, units):
@@ -99,6 +121,31 @@ class WindowsProgram(unittest.TestCase):
             inside = magenta[y0 + 3:y1 - 3, x0 + 3:x1 - 3]
             self.assertLess(inside.mean(), 0.05, f"the {name} is covered by the pattern")
 
+    def record(self, name):
+        rec = d.Recorder(os.path.join(self.out, name + ".raw"))
+        self.recorders.append(rec)
+        rec.wait_recording()
+        return rec
+
+    def heard(self, rec, name, until):
+        """The sink's monitor up to time until, kept as name.wav: the samples as they are
+        (16-bit, to compare with the recording), and as numbers (to measure)."""
+        rec.wait_covers(until, timeout=SWEEP)
+        samples = rec.samples_so_far()
+        d.write_wav(os.path.join(self.out, name + ".wav"), samples)
+        return samples.astype(np.int16), samples
+
+    def check_fade(self, samples, since, seconds):
+        """A rise from silence in the samples' level, begun at since (seconds into them) and
+        lasting about seconds: a linear one, since the volume scales the samples."""
+        # In blocks of 100 ms, in which the noise's level varies little.
+        fade = d.fade_in(samples, block=d.RATE // 10, power=1)
+        print("fade:", fade)
+        self.assertGreater(fade["r2"], 0.95, fade)
+        self.assertLess(abs(fade["start"] - since), 0.5, fade)
+        self.assertGreater(fade["seconds"], seconds * 0.8, fade)
+        self.assertLess(fade["seconds"], seconds * 2, fade)
+
     def wait_menu(self):
         """The popup menu on the screen: a window of the program's besides its own."""
         def menu():
@@ -146,6 +193,74 @@ class WindowsProgram(unittest.TestCase):
         self.check_pattern(on)
         prog.key("space")
         self.wait_pattern(False, "off-again.png")
+
+    def test_space_plays_the_loop_from_silence_and_space_again_stops_it(self):
+        """Space on the button: the loop is heard on the sink's monitor, fading in from
+        silence to full scale, and ten seconds on it starts again from its first sample,
+        sample for sample across the seam; Space again: silence at once."""
+        prog = self.prog.start()
+        prog.spy.wait_title(title_for(255), SWEEP + START)
+        rec = self.record("loop")
+        on = time.monotonic()
+        prog.key("space")
+        # A whole period and a bit: the seam comes 10 s after the loop's start.
+        heard, levels = self.heard(rec, "loop", on + 11.5)
+        at_on = rec.index(on)
+        self.assertFalse(heard[:at_on].any(), "sound before the key")
+        self.check_fade(levels[at_on:at_on + 8 * d.RATE], 0, 255 * 0.02)
+
+        # The loop started, silent, a moment before the first step was heard; at full
+        # scale the monitor carries the recording sample for sample. Wine may drop a few
+        # samples on the way, so the seam is found, not computed, and checked exactly.
+        first = at_on + int(np.argmax(heard[at_on:] != 0))
+        period = len(RECORDING)
+        seam = find_exact(heard, RECORDING[:1024], first + period - d.RATE // 2,
+                          first + period + d.RATE // 10)
+        self.assertIsNotNone(seam, "the loop's first samples not heard again 10 s on")
+        span = d.RATE // 4
+        around = np.concatenate([RECORDING[-span:], RECORDING[:span]])
+        self.assertTrue(np.array_equal(heard[seam - span:seam + span], around),
+                        "the loop is not seamless: the recording's end does not run into its start")
+
+        off = time.monotonic()
+        prog.key("space")
+        heard, _ = self.heard(rec, "off", off + 1.5)
+        tail = heard[rec.index(off + 0.3):]
+        self.assertGreater(len(tail), d.RATE)
+        self.assertFalse(tail.any(), "still sounding after Space again")
+
+    def test_slider_keys_glide_the_level_heard(self):
+        """With the sound on, Home glides it down to silence and End back up, a step per
+        tick, heard as the level falling and rising over 5.1 s each."""
+        prog = self.prog.start()
+        prog.spy.wait_title(title_for(255), SWEEP + START)
+        rec = self.record("glide")
+        on = time.monotonic()
+        prog.key("space")
+        prog.spy.wait(lambda items: any(t > on and name == title_for(0) for t, name in items) and
+                      items[-1][1] == title_for(255), SWEEP, "the fade-in to end")
+        # A second at full scale, then the glide down.
+        rec.wait_covers(time.monotonic() + 1, timeout=SWEEP)
+        home = time.monotonic()
+        prog.key("Tab", "Home")
+        prog.spy.wait(lambda items: items[-1][0] > home and items[-1][1] == title_for(0), SWEEP,
+                      "the glide down to end")
+        # "Vesk Noise 0" from level 2 on: half a second more for the last steps, in silence.
+        rec.wait_covers(time.monotonic() + 0.5, timeout=SWEEP)
+        end = time.monotonic()
+        prog.key("End")
+        prog.spy.wait(lambda items: items[-1][0] > end and items[-1][1] == title_for(255), SWEEP,
+                      "the glide up to end")
+        _, levels = self.heard(rec, "glide", time.monotonic() + 1)
+        # Down: heard backwards from where it fell silent, a fade-in from silence.
+        down = levels[rec.index(home - 1):rec.index(end)]
+        silent = int(np.nonzero(down)[0][-1]) + 1
+        self.assertGreater(silent / d.RATE - 1, 255 * 0.02 * 0.8, "fell silent too soon")
+        self.check_fade(down[:silent + d.RATE // 2][::-1], 0.5, 255 * 0.02)
+        # Up: from silence again.
+        self.check_fade(levels[rec.index(end):], 0, 255 * 0.02)
+        prog.key("Escape")
+        self.assertEqual(prog.wait_exit(CLOSE), 0)
 
     # The box's texts that OCR reads reliably (not "1/f", nor "OK" in its focus frame; the
     # window tests check every text of the template).
