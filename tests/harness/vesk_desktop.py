@@ -15,7 +15,7 @@ basics     Failure, wait_until, LineReader (a child's output lines, each as it c
 servers    VolumeWatch (the server's volume of every stream), server_to_level,
            server_ctl (stop, start, pause or resume the private server)
 display    Program (the program under test and its window), find_window, windows_of,
-           window_title, window_geometry, window_state, minimize, move_window,
+           window_pid, window_title, window_geometry, window_state, minimize, move_window,
            PropertySpy and TitleSpy (a window property's every value), window_ids
 input      activate, press, click, drag
 capture    screenshot, load_image, crop_image, Recorder (the sink's monitor), write_wav,
@@ -39,8 +39,8 @@ __all__ = [
     # servers
     "VolumeWatch", "server_to_level", "server_ctl",
     # display
-    "Program", "find_window", "windows_of", "window_title", "window_geometry", "window_state",
-    "minimize", "move_window", "PropertySpy", "TitleSpy", "window_ids",
+    "Program", "find_window", "windows_of", "window_pid", "window_title", "window_geometry",
+    "window_state", "minimize", "move_window", "PropertySpy", "TitleSpy", "window_ids",
     # input
     "activate", "press", "click", "drag",
     # capture
@@ -293,12 +293,19 @@ class TitleSpy(PropertySpy):
 
 
 class Program:
-    """The program under test, started as a user would, with no arguments."""
+    """The program under test, started as a user would, with no arguments.
 
-    def __init__(self, exe, out_dir, name="vesk-noise"):
+    launcher is a command that runs exe for it, such as tests/harness/with-wine for a
+    Windows exe; proc is then the launcher's process, and pid the program's own, the
+    one that shows the window (Wine's need not descend from the launcher: it is found
+    by a mark in its environment).
+    """
+
+    def __init__(self, exe, out_dir, name="vesk-noise", launcher=()):
         self.exe = exe
         self.out_dir = out_dir
         self.name = name
+        self.launcher = list(launcher)
         self.proc = None
         self.wid = None
         self.spy = None
@@ -306,15 +313,20 @@ class Program:
     def start(self):
         self.log = open(os.path.join(self.out_dir, f"{self.name}.log"), "w")
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([self.exe], stdin=subprocess.DEVNULL, stdout=self.log,
-                                     stderr=subprocess.STDOUT)
-        self.wid = find_window(self.proc.pid, 60, self.proc)
+        env = mark = None
+        if self.launcher:
+            run = f"{os.getpid()}.{time.monotonic_ns()}"
+            env, mark = dict(os.environ, VESK_PROGRAM_RUN=run), f"VESK_PROGRAM_RUN={run}"
+        self.proc = subprocess.Popen([*self.launcher, self.exe], stdin=subprocess.DEVNULL,
+                                     stdout=self.log, stderr=subprocess.STDOUT, env=env)
+        self.wid = find_window(self.proc.pid, 60, self.proc, mark=mark)
+        self._pid = window_pid(self.wid) or self.proc.pid
         self.spy = TitleSpy(self.wid)
         return self
 
     @property
     def pid(self):
-        return self.proc.pid
+        return self._pid
 
     def title(self):
         return window_title(self.wid)
@@ -348,20 +360,40 @@ class Program:
             self.log.close()
 
 
-def find_window(pid, timeout, proc=None, name=f"^{TITLE}"):
+def find_window(pid, timeout, proc=None, name=f"^{TITLE}", mark=None):
     """Waits for a visible top-level window of a process whose title matches name (a
-    regular expression; by default, titles that start with the program's). A proc that
-    ends meanwhile fails the wait at once."""
+    regular expression; by default, titles that start with the program's). With mark
+    ("NAME=value"), the window's process is instead any whose environment holds mark.
+    A proc that ends meanwhile fails the wait at once."""
 
     def search():
         if proc is not None and proc.poll() is not None:
             raise Failure(f"the program ended with status {proc.returncode} before its window showed")
-        out = _run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name",
-                   name, check=False)
-        ids = out.split()
-        return int(ids[0]) if ids else None
+        by_pid = [] if mark else ["--pid", str(pid)]
+        out = _run("xdotool", "search", "--all", "--onlyvisible", *by_pid, "--name", name,
+                   check=False)
+        ids = [int(w) for w in out.split()]
+        if mark:
+            ids = [w for w in ids if mark in _environment(window_pid(w))]
+        return ids[0] if ids else None
 
     return wait_until(search, timeout, f'a window "{name}" of pid {pid}', interval=0.01)
+
+
+def _environment(pid):
+    """The environment a process started with, as "NAME=value" strings; none if it is gone."""
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            return f.read().decode(errors="replace").split("\0")
+    except (OSError, TypeError):
+        return []
+
+
+def window_pid(wid):
+    """The process that shows the window, as the window says (_NET_WM_PID), or None."""
+    out = _run("xprop", "-id", str(wid), "_NET_WM_PID", check=False)
+    m = re.search(r"= (\d+)", out)
+    return int(m.group(1)) if m else None
 
 
 def window_title(wid):

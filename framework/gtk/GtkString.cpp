@@ -1,3 +1,4 @@
+// CString's string loading on GTK 3: the string table built into the program.
 #include "framework/CString.h"
 
 #include "resources/Resources.h"

@@ -1,0 +1,101 @@
+// Dialogs on the system's dialog manager: built from the portable template in memory,
+// run modally by DialogBoxIndirectParam, their messages dispatched into the maps.
+#include <cassert>
+#include <vector>
+
+#include "framework/CDialog.h"
+#include "framework/CWinApp.h"
+#include "framework/DialogTemplate.h"
+#include "framework/win32/Win32DialogMessage.h"
+#include "framework/win32/Win32DialogTemplate.h"
+#include "framework/win32/Win32HandleMap.h"
+
+namespace {
+
+// Messages whose result is the dialog procedure's return value itself; for every other
+// one it goes through DWLP_MSGRESULT.
+bool ReturnsResultDirectly(UINT message) {
+    switch (message) {
+        case WM_CHARTOITEM:
+        case WM_COMPAREITEM:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC:
+        case WM_INITDIALOG:
+        case WM_QUERYDRAGICON:
+        case WM_VKEYTOITEM:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The dialog manager stacks each control beneath the ones before it, so an image that
+// comes first would cover the rest. Images lie beneath instead, and paint around the
+// controls above them: the controls stay drawn and take their clicks.
+void LayImagesBeneath(HWND hWnd) {
+    std::vector<HWND> images;
+    for (HWND c = ::GetWindow(hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+        if ((::GetWindowLongPtr(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) images.push_back(c);
+    for (const HWND image : images) {
+        ::SetWindowLongPtr(image, GWL_STYLE,
+                           ::GetWindowLongPtr(image, GWL_STYLE) | WS_CLIPSIBLINGS);
+        ::SetWindowPos(image, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* pDialog = reinterpret_cast<CDialog*>(lParam);
+        pDialog->m_hWnd = hWnd;
+        CHandleMap::Attach(hWnd, pDialog);
+        LayImagesBeneath(hWnd);
+        // TRUE: the dialog manager puts the focus on the first tab stop.
+        return pDialog->OnInitDialog();
+    }
+    // The messages before WM_INITDIALOG (WM_SETFONT, ...) are the dialog manager's.
+    CWnd* pWnd = CHandleMap::FromHandlePermanent(hWnd);
+    if (pWnd == nullptr) return FALSE;
+    CDialogMessage dispatch(hWnd);
+    const LRESULT result = pWnd->WindowProc(message, wParam, lParam);
+    if (dispatch.LeftToDialogManager()) return FALSE;
+    if (ReturnsResultDirectly(message)) return static_cast<INT_PTR>(result);
+    ::SetWindowLongPtr(hWnd, DWLP_MSGRESULT, result);
+    return TRUE;
+}
+
+void InitCommonControlsOnce() {
+    static const bool done = [] {
+        const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
+        return ::InitCommonControlsEx(&controls) != FALSE;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
+INT_PTR CDialog::DoModal() {
+    const DialogTemplate* t = DialogTemplateEntry::Find(m_nIDTemplate);
+    if (t == nullptr) return -1;
+    InitCommonControlsOnce();
+    // Owned by the given parent, else by the application's main window (none while the
+    // main window itself starts), which the dialog manager disables meanwhile.
+    const CWinApp* app = AfxGetApp();
+    const CWnd* owner = m_pParentWnd ? m_pParentWnd : app ? app->m_pMainWnd : nullptr;
+    const HWND hOwner = owner && owner != this ? owner->m_hWnd : nullptr;
+
+    const CDialogTemplateImage image(*t);
+    const INT_PTR result = ::DialogBoxIndirectParam(::GetModuleHandle(nullptr), image.Get(), hOwner,
+                                                    DialogProc, reinterpret_cast<LPARAM>(this));
+    CHandleMap::ForgetDestroyed();
+    m_hWnd = nullptr;
+    return result;
+}
+
+void CDialog::EndDialog(int nResult) {
+    assert(::IsWindow(m_hWnd));
+    ::EndDialog(m_hWnd, nResult);
+}

@@ -1,0 +1,19 @@
+// CPaintDC on BeginPaint and EndPaint.
+#include <cassert>
+
+#include "framework/CPaintDC.h"
+#include "framework/CWnd.h"
+
+CPaintDC::CPaintDC(CWnd* pWnd) : m_pWnd(pWnd) {
+    assert(pWnd != nullptr && ::IsWindow(pWnd->m_hWnd));
+    m_hDC = ::BeginPaint(pWnd->m_hWnd, &m_ps);
+}
+
+CPaintDC::~CPaintDC() {
+    ::EndPaint(m_pWnd->m_hWnd, &m_ps);
+}
+
+BOOL CPaintDC::DrawIcon(int x, int y, HICON hIcon) {
+    assert(m_hDC != nullptr);
+    return ::DrawIcon(m_hDC, x, y, hIcon);
+}

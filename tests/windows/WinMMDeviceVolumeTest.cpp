@@ -1,0 +1,79 @@
+// Device 0's volume through winepulse on a real private PulseAudio, or with no server
+// at all (suite NoServer).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "tests/sound/Recording.h"
+#include "tests/windows/SoundTestChild.h"
+#include "volume/CVolumeRamp.h"
+#include "volume/winmm/CWinMMAudioOutput.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Hex(VolumeWord word) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(word));
+    return text;
+}
+
+bool UnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+}  // namespace
+
+TEST(DeviceVolume, EveryLevelReadsBackAsItWasSet) {
+    CWinMMAudioOutput output(NoiseImage());
+    ASSERT_TRUE(output.IsOpen());
+    // The ramp writes each level as a word and reads the start level from one.
+    std::string wrong;
+    for (Level level = 0; level <= 255; ++level) {
+        output.SetDeviceVolume(CVolumeRamp::LevelToVolumeWord(level));
+        const VolumeWord read = output.GetDeviceVolume();
+        if (CVolumeRamp::VolumeWordToLevel(read) != level)
+            wrong += std::to_string(level) + " as " + Hex(read) + "; ";
+    }
+    EXPECT_EQ(wrong, "") << "levels read back otherwise";
+    struct Case {
+        VolumeWord set;
+        VolumeWord read;
+    };
+    // The device is mono, as the sample: the left half counts, read back in both.
+    const Case cases[] = {
+        {0xCC00CC00, 0xCC00CC00}, {0x0000FFFF, 0xFFFFFFFF}, {0xFFFF0000, 0x00000000},
+        {0x12348000, 0x80008000}, {0x00000000, 0x00000000},
+    };
+    for (const Case& c : cases) {
+        output.SetDeviceVolume(c.set);
+        EXPECT_EQ(Hex(output.GetDeviceVolume()), Hex(c.read)) << "after setting " << Hex(c.set);
+    }
+}
+
+// Windows keeps the volume a program's stream had for its next start; Wine keeps
+// nothing, and every start reads full volume.
+TEST(DeviceVolume, ANewProcessReadsWhatThePlatformKept) {
+    const VolumeWord left = 0xCC00CC00;
+    ASSERT_EQ(RunSoundTestChild(left), 0);
+    CWinMMAudioOutput output(NoiseImage());
+    ASSERT_TRUE(output.IsOpen());
+    EXPECT_EQ(Hex(output.GetDeviceVolume()), Hex(UnderWine() ? 0xFFFFFFFF : left));
+}
+
+TEST(NoServer, TheVolumeReadsFullAndNothingWaits) {
+    const auto before = std::chrono::steady_clock::now();
+    CWinMMAudioOutput output(NoiseImage());
+    EXPECT_FALSE(output.IsOpen());
+    EXPECT_EQ(Hex(output.GetDeviceVolume()), Hex(0xFFFFFFFF));
+    output.SetDeviceVolume(0x80008000);
+    output.StartLoop();
+    output.StopPlayback();
+    EXPECT_EQ(Hex(output.GetDeviceVolume()), Hex(0xFFFFFFFF));
+    output.Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+}

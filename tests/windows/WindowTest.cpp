@@ -1,0 +1,308 @@
+// The main window and the About box on the Win32 backend: the system's dialog manager,
+// trackbar and system menu, under Wine on a private virtual display. The sound is a fake.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../unit/FakeAudioOutput.h"
+#include "framework/CWinApp.h"
+#include "framework/DialogTemplate.h"
+#include "resources/resource.h"
+#include "ui/CAboutBox.h"
+#include "ui/CNoiseDlg.h"
+
+namespace {
+
+// The application object: the main window's owner of About boxes, and of its icon.
+CWinApp app;
+CallLog audioLog;
+// Device 0 at level 204 when the window starts.
+constexpr VolumeWord kDeviceAtStart = 0xCC00CC00u;
+
+CDialog* running;
+const std::function<void(HWND)>* pending;
+
+void CALLBACK RunScript(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    const HWND h = running->GetSafeHwnd();
+    (*pending)(h);
+    // Posted: keys the script posted come first.
+    if (::IsWindow(h)) ::PostMessage(h, WM_CLOSE, 0, 0);
+}
+
+// Runs dlg modally; once it is up, script runs inside its message loop, then the dialog
+// is closed the way its close box closes it, unless the script ended it already.
+INT_PTR RunModal(CDialog& dlg, const std::function<void(HWND)>& script) {
+    running = &dlg;
+    pending = &script;
+    ::SetTimer(nullptr, 0, 1, RunScript);
+    return dlg.DoModal();
+}
+
+INT_PTR RunMainWindow(const std::function<void(HWND)>& script) {
+    CNoiseDlg dlg;
+    app.m_pMainWnd = &dlg;
+    const INT_PTR result = RunModal(dlg, script);
+    app.m_pMainWnd = nullptr;
+    return result;
+}
+
+// The messages waiting for the dialog, such as a control's notifications and timer ticks
+// that are due, taken as its modal loop would take them.
+void Pump() {
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+    }
+}
+
+std::string Text(HWND h) {
+    char text[512];
+    const int length = ::GetWindowText(h, text, sizeof text);
+    return std::string(text, static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+std::string ClassName(HWND h) {
+    char name[64];
+    const int length = ::GetClassName(h, name, sizeof name);
+    return std::string(name, static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+// The control's rectangle in its dialog's client area.
+RECT ClientRect(HWND control) {
+    RECT r;
+    ::GetWindowRect(control, &r);
+    ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+std::string Describe(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
+}
+
+// Counts the About boxes that open and closes each with OK as soon as it shows.
+class AboutBoxCloser {
+public:
+    AboutBoxCloser() {
+        s_opened = 0;
+        m_hook = ::SetWindowsHookEx(WH_CBT, Hook, nullptr, ::GetCurrentThreadId());
+    }
+    ~AboutBoxCloser() { ::UnhookWindowsHookEx(m_hook); }
+    AboutBoxCloser(const AboutBoxCloser&) = delete;
+    AboutBoxCloser& operator=(const AboutBoxCloser&) = delete;
+
+    int Opened() const { return s_opened; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto h = reinterpret_cast<HWND>(wParam);
+        if (code == HCBT_ACTIVATE && Text(h) == "About Vesk") {
+            ++s_opened;
+            ::PostMessage(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    HHOOK m_hook;
+    static inline int s_opened = 0;
+};
+
+}  // namespace
+
+CAudioOutput& CAudioOutput::Default() {
+    static FakeAudioOutput output(audioLog, kDeviceAtStart);
+    return output;
+}
+
+namespace {
+
+bool IsImage(const DialogItemTemplate& item) {
+    return (item.style & SS_TYPEMASK) == SS_ICON;
+}
+
+// Each control of the dialog as the template gives it: its class, id, style and text, at
+// its place in dialog units. Stacked in creation order, but with the images beneath the
+// other controls, and Tab goes through the tab stops in creation order.
+void ExpectControlsOf(HWND dlg, UINT templateId) {
+    const DialogTemplate* t = DialogTemplateEntry::Find(templateId);
+    ASSERT_NE(t, nullptr);
+    std::vector<const DialogItemTemplate*> stacked, tabStops;
+    for (const bool images : {false, true})
+        for (const DialogItemTemplate& item : t->items)
+            if (IsImage(item) == images) stacked.push_back(&item);
+    for (const DialogItemTemplate& item : t->items)
+        if (item.style & WS_TABSTOP) tabStops.push_back(&item);
+
+    std::vector<HWND> controls;
+    for (HWND c = ::GetWindow(dlg, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+        controls.push_back(c);
+    ASSERT_EQ(controls.size(), stacked.size());
+    HWND tab = ::GetNextDlgTabItem(dlg, nullptr, FALSE);
+    for (const DialogItemTemplate* item : tabStops) {
+        EXPECT_EQ(::GetDlgCtrlID(tab), item->id);
+        tab = ::GetNextDlgTabItem(dlg, tab, FALSE);
+    }
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const DialogItemTemplate& item = *stacked[i];
+        const HWND c = controls[i];
+        SCOPED_TRACE(std::to_string(templateId) + " item " + std::to_string(i));
+        EXPECT_EQ(::lstrcmpiA(ClassName(c).c_str(), item.windowClass), 0) << ClassName(c);
+        EXPECT_EQ(::GetDlgCtrlID(c), item.id == -1 ? 0xFFFF : item.id);
+        const auto style = static_cast<DWORD>(::GetWindowLongPtr(c, GWL_STYLE));
+        EXPECT_EQ(style & (item.style | WS_CHILD), item.style | WS_CHILD);
+        // An icon takes the icon's size, and the main window spreads its pattern: the
+        // controls with text keep the template's place.
+        if (item.text == nullptr) continue;
+        EXPECT_EQ(Text(c), item.text);
+        // The place and the size, each in pixels, as the dialog manager turns them.
+        RECT units = {item.x, item.y, item.cx, item.cy};
+        ::MapDialogRect(dlg, &units);
+        const RECT expected = {units.left, units.top, units.left + units.right,
+                               units.top + units.bottom};
+        const RECT placed = ClientRect(c);
+        EXPECT_TRUE(::EqualRect(&placed, &expected))
+            << Describe(placed) << " instead of " << Describe(expected);
+    }
+}
+
+}  // namespace
+
+TEST(Templates, TheDialogManagerBuildsBothWindowsFromTheTemplateData) {
+    std::string mainCaption, aboutCaption;
+    RunMainWindow([&](HWND h) {
+        mainCaption = Text(h);
+        ExpectControlsOf(h, IDD_VESKNOISE_DIALOG);
+    });
+    CAboutBox about;
+    RunModal(about, [&](HWND h) {
+        aboutCaption = Text(h);
+        ExpectControlsOf(h, IDD_ABOUTBOX);
+    });
+    EXPECT_EQ(mainCaption.rfind("Vesk Noise", 0), 0u) << mainCaption;
+    EXPECT_EQ(aboutCaption, "About Vesk");
+}
+
+// The slider takes device 0's level, its range and its tick marks; the pattern covers the
+// client area, hidden; the window has icon 128, also as its drag icon.
+TEST(MainWindow, InitialisationSetsUpTheSliderThePatternAndTheIcons) {
+    const HICON icon = ::LoadIcon(::GetModuleHandle(nullptr), MAKEINTRESOURCE(IDR_MAINFRAME));
+    RunMainWindow([&](HWND h) {
+        const HWND slider = ::GetDlgItem(h, IDC_VOLUME);
+        EXPECT_EQ(::SendMessage(slider, TBM_GETRANGEMIN, 0, 0), 0);
+        EXPECT_EQ(::SendMessage(slider, TBM_GETRANGEMAX, 0, 0), 255);
+        EXPECT_EQ(::SendMessage(slider, TBM_GETPOS, 0, 0), 204);
+        // Marks at 0, 51, 102, 153, 204 and 255.
+        EXPECT_EQ(::SendMessage(slider, TBM_GETNUMTICS, 0, 0), 6);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(::SendMessage(slider, TBM_GETTIC, static_cast<WPARAM>(i), 0), 51 * (i + 1));
+
+        const HWND pattern = ::GetDlgItem(h, IDC_PATTERN);
+        RECT client, spread;
+        ::GetClientRect(h, &client);
+        spread = ClientRect(pattern);
+        EXPECT_TRUE(::EqualRect(&client, &spread)) << Describe(spread);
+        EXPECT_FALSE(::IsWindowVisible(pattern));
+
+        EXPECT_EQ(reinterpret_cast<HICON>(::SendMessage(h, WM_GETICON, ICON_BIG, 0)), icon);
+        EXPECT_EQ(reinterpret_cast<HICON>(::SendMessage(h, WM_GETICON, ICON_SMALL, 0)), icon);
+        EXPECT_EQ(reinterpret_cast<HICON>(::SendMessage(h, WM_QUERYDRAGICON, 0, 0)), icon);
+    });
+}
+
+// The button switches the sound and the pattern; the slider's keys set the target, which
+// the timer's ticks glide to and the title shows; closing writes the target to device 0.
+TEST(MainWindow, TheButtonTheSliderAndTheTimerDriveTheSoundAndTheTitle) {
+    std::string title;
+    RunMainWindow([&](HWND h) {
+        const HWND button = ::GetDlgItem(h, IDC_SOUND);
+        const HWND pattern = ::GetDlgItem(h, IDC_PATTERN);
+        const HWND slider = ::GetDlgItem(h, IDC_VOLUME);
+        audioLog.calls.clear();
+        ::SendMessage(button, BM_CLICK, 0, 0);
+        EXPECT_TRUE(::IsWindowVisible(pattern));
+        ::SendMessage(button, BM_CLICK, 0, 0);
+        EXPECT_FALSE(::IsWindowVisible(pattern));
+
+        // Home: the target is 0, and the ramp, which restarted at 0, stays there.
+        ::SendMessage(slider, WM_KEYDOWN, VK_HOME, 0);
+        Pump();
+        // Right, twice: the target is 2, reached in two ticks.
+        for (int i = 0; i < 2; ++i) ::SendMessage(slider, WM_KEYDOWN, VK_RIGHT, 0);
+        const DWORD until = ::GetTickCount() + 20000;
+        auto reached = [] {
+            const auto& calls = audioLog.calls;
+            return !calls.empty() && calls.back() == "vol 0x02000200";
+        };
+        while (!reached() && ::GetTickCount() < until) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+            Pump();
+        }
+        title = Text(h);
+        // Then End: the target is 255, but the window closes before the glide gets there.
+        ::SendMessage(slider, WM_KEYDOWN, VK_END, 0);
+    });
+    EXPECT_EQ(title, "Vesk Noise 0");
+    EXPECT_EQ(audioLog.calls,
+              (std::vector<std::string>{"vol 0x00000000", "start", "stop", "vol 0x01000100",
+                                        "vol 0x02000200", "vol 0xFFFFFFFF"}));
+}
+
+// The dialog manager's keys reach the framework's defaults, which end the dialog.
+TEST(MainWindow, EscAndEnterOnTheSliderEndTheWindow) {
+    const struct {
+        WPARAM key;
+        INT_PTR result;
+    } cases[] = {{VK_ESCAPE, IDCANCEL}, {VK_RETURN, IDOK}};
+    for (const auto& c : cases) {
+        const INT_PTR result = RunMainWindow([&](HWND h) {
+            const HWND slider = ::GetDlgItem(h, IDC_VOLUME);
+            ::SetFocus(slider);
+            // To the dialog's own loop, which looks at keys before the focused control.
+            ::PostMessage(slider, WM_KEYDOWN, c.key, 0);
+        });
+        EXPECT_EQ(result, c.result) << c.key;
+    }
+}
+
+// The system's own menu, with the About entry after a separator at its end.
+TEST(SystemMenu, TheAboutEntryEndsTheSystemsOwnMenu) {
+    std::vector<UINT> ids;
+    std::string last;
+    RunMainWindow([&](HWND h) {
+        const HMENU menu = ::GetSystemMenu(h, FALSE);
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i) ids.push_back(::GetMenuItemID(menu, i));
+        char text[64] = "";
+        ::GetMenuString(menu, static_cast<UINT>(ids.size() - 1), text, sizeof text, MF_BYPOSITION);
+        last = text;
+    });
+    ASSERT_GE(ids.size(), 3u);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), SC_CLOSE), ids.end());
+    EXPECT_EQ(ids[ids.size() - 2], 0u);  // the separator
+    EXPECT_EQ(ids.back(), static_cast<UINT>(IDM_ABOUTBOX));
+    EXPECT_EQ(last, "&About Vesk...");
+}
+
+TEST(SystemMenu, CommandsTenToOneFAllOpenTheAboutBoxAndNoOthers) {
+    // The whole range below the system's own commands, whose defaults act on the window.
+    std::vector<UINT> opening;
+    RunMainWindow([&](HWND h) {
+        const AboutBoxCloser closer;
+        for (UINT id = 0; id < 0x1000; ++id) {
+            const int before = closer.Opened();
+            ::SendMessage(h, WM_SYSCOMMAND, id, 0);
+            if (closer.Opened() != before) opening.push_back(id);
+        }
+    });
+    std::vector<UINT> expected;
+    for (UINT id = 0x10; id <= 0x1F; ++id) expected.push_back(id);
+    EXPECT_EQ(opening, expected);
+}
