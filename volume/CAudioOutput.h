@@ -11,8 +11,9 @@ class CAudioOutput {
 public:
     virtual ~CAudioOutput() = default;
 
-    // Device 0's present volume. A service that can't tell in time answers 0 (silent),
-    // so that a ramp started from it writes nothing, and tells the listener once it can.
+    // Device 0's present volume. A service that will know it only later answers 0
+    // (silent) for now, so that a ramp started from it writes nothing, and tells the
+    // listener once it knows.
     virtual VolumeWord GetDeviceVolume() = 0;
     // Takes effect at once, also on sound already playing.
     virtual void SetDeviceVolume(VolumeWord word) = 0;
