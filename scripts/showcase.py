@@ -1,9 +1,11 @@
 """The headless showcase: the program on a virtual desktop with a private sound server.
 
-Started by scripts/run (inside tests/harness/with-sound-server and with-display, with
-tests/harness on PYTHONPATH) on a machine with no display. Sets the slider to 80 % with the keys, switches the sound on
-with Space, and writes into the given folder: a screenshot of the desktop, the window
-alone, a recording of the sound server's output, and a short report.
+Started by scripts/run (inside tests/harness/with-sound-server and with-display, then
+inside tests/harness/with-wayland and with-sound-server, with tests/harness on
+PYTHONPATH) on a machine with no display. Sets the slider to 80 % with the keys,
+switches the sound on with Space, and writes into the given folder: a screenshot of the
+desktop, the window alone, a recording of the sound server's output, and a short
+report; on Wayland their names end in -wayland, beside the X11 ones.
 
     showcase.py PROGRAM FOLDER
 """
@@ -19,9 +21,10 @@ BOUND = 60
 
 def main(exe, out):
     os.makedirs(out, exist_ok=True)
-    prog = d.Program(exe, out)
+    tag = "-wayland" if d.desktop() == "wayland" else ""
+    prog = d.Program(exe, out, "vesk-noise" + tag)
     rec = None
-    lines = []
+    lines = [f"On {'Wayland (sway)' if tag else 'X11 (Xvfb, openbox)'}:"]
     try:
         prog.start()
         started = time.monotonic() - prog.started
@@ -33,7 +36,7 @@ def main(exe, out):
         prog.key("Left", repeat=51)
         prog.spy.wait(lambda items: items[-1][1] == d.title_for(204), BOUND, "80 %")
 
-        rec = d.Recorder(os.path.join(out, "output.raw"))
+        rec = d.Recorder(os.path.join(out, f"output{tag}.raw"))
         rec.wait_recording()
         count = len(prog.spy.snapshot())
         pressed = time.monotonic()
@@ -51,15 +54,15 @@ def main(exe, out):
         title = prog.title()
         # Two seconds of the plateau on record, then the picture.
         d.wait_until(lambda: time.monotonic() > done + 2.0, BOUND, "two seconds of sound")
-        shot = d.screenshot(os.path.join(out, "screenshot.png"))
+        shot = d.screenshot(os.path.join(out, f"screenshot{tag}.png"))
         x, y, w, h = prog.geometry()
-        d.crop_image(os.path.join(out, "screenshot.png"), (x, y, x + w, y + h),
-                     os.path.join(out, "window.png"))
+        d.crop_image(os.path.join(out, f"screenshot{tag}.png"), (x, y, x + w, y + h),
+                     os.path.join(out, f"window{tag}.png"))
         box = d.pattern_box(shot)
         samples = rec.stop()
         rec = None
-        os.remove(os.path.join(out, "output.raw"))
-        d.write_wav(os.path.join(out, "output.wav"), samples)
+        os.remove(os.path.join(out, f"output{tag}.raw"))
+        d.write_wav(os.path.join(out, f"output{tag}.wav"), samples)
 
         lines.append(f"Space pressed on the button; the title counted from \"Vesk Noise 0\" "
                      f"to \"{title}\" in {done - pressed:.2f} s.")
@@ -85,7 +88,7 @@ def main(exe, out):
             rec.stop()
         prog.stop()
     report = "\n".join(lines) + "\n"
-    with open(os.path.join(out, "report.txt"), "w") as f:
+    with open(os.path.join(out, f"report{tag}.txt"), "w") as f:
         f.write(report)
     return report
 

@@ -15,6 +15,23 @@ gboolean DrawImage(GtkWidget* widget, cairo_t* cr, gpointer data) {
     return TRUE;
 }
 
+// Text statics and trackbars paint their rectangle in the dialog's colour before the rest
+// of them, as the classic ones do, so they stay readable over whatever lies beneath.
+gboolean PaintDialogColour(GtkWidget* widget, cairo_t* cr, gpointer) {
+    GtkStyleContext* dialog = gtk_widget_get_style_context(gtk_widget_get_toplevel(widget));
+    GdkRGBA* colour = nullptr;
+    gtk_style_context_get(dialog, gtk_style_context_get_state(dialog),
+                          GTK_STYLE_PROPERTY_BACKGROUND_COLOR, &colour, nullptr);
+    if (colour) {
+        gdk_cairo_set_source_rgba(cr, colour);
+        cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget),
+                        gtk_widget_get_allocated_height(widget));
+        cairo_fill(cr);
+        gdk_rgba_free(colour);
+    }
+    return FALSE;
+}
+
 void OnClicked(GtkButton*, gpointer data) {
     auto* h = static_cast<HWND>(data);
     gtkafx::Send(h->parent, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(h->id), BN_CLICKED),
@@ -106,6 +123,8 @@ void gtkafx::CreateControl(HWND dialog, const DialogItemTemplate& item, const Di
         w = MakeStatic(h, item, cx, cy);
     }
     h->widget = w;
+    if (GTK_IS_LABEL(w) || GTK_IS_SCALE(w))
+        g_signal_connect(w, "draw", G_CALLBACK(PaintDialogColour), nullptr);
     gtk_widget_set_can_focus(w, (item.style & WS_TABSTOP) != 0);
     gtk_widget_set_size_request(w, cx, cy);
     gtk_fixed_put(GTK_FIXED(dialog->client), w, x, y);

@@ -25,8 +25,15 @@ int Pos(HWND h) {
     return static_cast<int>(std::lround(gtk_range_get_value(GTK_RANGE(h->widget))));
 }
 
-void OnValueChanged(GtkRange*, gpointer data) {
+void OnValueChanged(GtkRange* range, gpointer data) {
     auto* h = static_cast<HWND>(data);
+    // A trackbar stands at whole positions only; an assistive tool may set any value. The
+    // whole one it is rounded to comes back here and is notified.
+    const double value = gtk_range_get_value(range);
+    if (value != std::round(value)) {
+        gtk_range_set_value(range, std::round(value));
+        return;
+    }
     if (h->settingPos) return;
     const UINT code = State(h).lastCode;
     State(h).lastCode = SB_THUMBTRACK;

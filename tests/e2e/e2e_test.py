@@ -2,9 +2,11 @@
 keys and clicks, beside a private sound server that shows what the program did.
 
 Run one case as `e2e_test.py Program.test_<name>` inside tests/harness/with-sound-server
-and tests/harness/with-display, with tests/harness on PYTHONPATH, VESK_PROGRAM (the
-executable), VESK_VOLUME_WATCH (the volume watcher) and VESK_E2E_OUT (a folder for
-screenshots, recordings, logs).
+and tests/harness/with-display (X11), or inside tests/harness/with-wayland and
+with-sound-server (Wayland; the harness drives whichever it finds), with tests/harness
+on PYTHONPATH, VESK_PROGRAM (the executable), VESK_VOLUME_WATCH (the volume watcher) and
+VESK_E2E_OUT (a folder for screenshots, recordings, logs). VESK_CLIENT_SIDE_TITLE_BAR=OFF
+says the program was built to leave its title bar to the window manager.
 """
 
 import os
@@ -12,6 +14,10 @@ import signal
 import time
 import unittest
 
+import numpy as np
+import pyatspi
+
+import vesk_access as a11y
 import vesk_desktop as d
 from vesk_desktop import check_steps, title_for
 
@@ -40,8 +46,8 @@ class Program(unittest.TestCase):
 
     # --- helpers -------------------------------------------------------------
 
-    def start(self, name="vesk-noise"):
-        prog = d.Program(os.environ["VESK_PROGRAM"], self.out, name)
+    def start(self, name="vesk-noise", env=None):
+        prog = d.Program(os.environ["VESK_PROGRAM"], self.out, name, env)
         self.programs.append(prog)
         return prog.start()
 
@@ -98,7 +104,7 @@ class Program(unittest.TestCase):
             prog.key("Left", repeat=255 - level)
             self.settle(prog, level)
         prog.key("Escape")
-        prog.wait_exit(CLOSE)
+        self.assertEqual(prog.wait_exit(CLOSE), 0)
         self.watch.wait_removed(prog.pid, CLOSE)
         self.assertEqual(self.watch.level(prog.pid), level)
 
@@ -126,6 +132,28 @@ class Program(unittest.TestCase):
         return shot, box
 
     # --- the cases -------------------------------------------------------------
+
+    def test_window_draws_its_own_title_bar(self):
+        """The window comes with a title bar of its own, whatever the desktop: its icon at
+        the left, its title beside it; on sway no decoration of the compositor's."""
+        if os.environ.get("VESK_CLIENT_SIDE_TITLE_BAR") == "OFF":
+            self.skipTest("built to leave the title bar to the window manager")
+        prog = self.start()
+        self.settle(prog, 255)
+        window = self.still_window(prog, "title-bar.png")
+        x, y, w, h = prog.geometry()
+        # The title bar: the strip above the button (at 8 of the dialog's 74 units).
+        bar = h * 22 // 100
+        magenta, _ = d.pattern_masks(window[:bar])
+        ys, xs = magenta.nonzero()
+        self.assertGreater(len(xs), 5, "no icon in the title bar")
+        self.assertLess(int(xs.max()), w // 8, "the icon is not at the left of the title bar")
+        self.assertFalse(d.pattern_masks(window[bar:])[0].any(), "magenta below the title bar")
+        words = d.read_text(os.path.join(self.out, "title-bar.png"), (x, y, x + w, y + bar))
+        self.assertIn("Vesk Noise 100", d.text_of(words))
+        if d.desktop() == "wayland":
+            view = next(v for v in d.sway_views() if v["id"] == prog.wid)
+            self.assertEqual(view["border"], "csd")
 
     def test_first_start_takes_the_servers_volume(self):
         """With nothing remembered, the server gives a new stream its full volume: the
@@ -176,7 +204,7 @@ class Program(unittest.TestCase):
         check_steps(self.watch.glide(prog.pid, mark), 3, 54)
 
         prog.key("Escape")
-        prog.wait_exit(CLOSE)
+        self.assertEqual(prog.wait_exit(CLOSE), 0)
         self.watch.wait_removed(prog.pid, CLOSE)
         self.assertEqual(self.watch.level(prog.pid), 54)
 
@@ -273,7 +301,127 @@ class Program(unittest.TestCase):
         # The slider (7, 45, 126 x 22): at least its trough, a line across, is drawn.
         slider = pattern[h * 45 // 74:h * 67 // 74, w * 20 // 140:w * 120 // 140]
         self.assertGreater((1 - slider.mean(axis=1)).max(), 0.9, "the slider is covered")
-        self.assertGreater(magenta.mean(), 0.3)
+        # The controls, each on its own ground, take nearly two thirds of the area; the
+        # pattern's magenta is three quarters of the rest.
+        self.assertGreater(magenta.mean(), 0.2)
+
+    # The main window's template: its client area and controls, in dialog units.
+    CLIENT = (140, 74)
+    BUTTON = (7, 8, 126, 22)
+    SLIDER = (7, 45, 126, 22)
+    LABEL = (44, 34, 50, 13)
+
+    def template_rects(self, box, *rects):
+        """The rectangles (x0, y0, x1, y1), exclusive, within the client area box that
+        controls at rects (x, y, width, height in dialog units) take, in pixels."""
+        w, h = box[2] - box[0], box[3] - box[1]
+        # A dialog unit is a quarter of the font's average width and an eighth of its
+        # height, each rounded half away from zero: find the ones that give this client area.
+        def mul_div(a, b, c):
+            return (a * b + c // 2) // c
+
+        units = [(cx, cy) for cx in range(1, 64) for cy in range(1, 128)
+                 if mul_div(self.CLIENT[0], cx, 4) == w and mul_div(self.CLIENT[1], cy, 8) == h]
+        self.assertEqual(len(units), 1, f"no one font gives a client area of {w} x {h}: {units}")
+        cx, cy = units[0]
+        return [(mul_div(x, cx, 4), mul_div(y, cy, 8), mul_div(x, cx, 4) + mul_div(rw, cx, 4),
+                 mul_div(y, cy, 8) + mul_div(rh, cy, 8)) for x, y, rw, rh in rects]
+
+    def test_label_and_slider_stand_on_the_dialog_colour_over_the_pattern(self):
+        """With the pattern shown, the "Volume" label and the slider paint their rectangles
+        in the dialog's own colour, as the button paints its face, so no pattern shows
+        through them; the pattern covers the rest of the client area. In the default theme
+        and in Adwaita's dark one."""
+        for theme, name in ((None, "default"), ("Adwaita:dark", "dark")):
+            with self.subTest(theme=name):
+                prog = self.start(f"controls-{name}", {"GTK_THEME": theme} if theme else None)
+                # A new stream's full volume; once the title stops counting the window holds
+                # still for its picture.
+                self.settle(prog, 255)
+                off = self.still_window(prog, f"controls-{name}-off.png")
+                prog.key("space")
+                shot, box = self.client_area(prog, f"controls-{name}.png")
+                x, y, w, h = prog.geometry()
+                d.crop_image(os.path.join(self.out, f"controls-{name}.png"), (x, y, x + w, y + h),
+                             os.path.join(self.out, f"controls-{name}-window.png"), 3)
+                self.check_controls_over_pattern(shot, box, off, (x, y), theme)
+                prog.key("Escape")
+                self.assertEqual(prog.wait_exit(CLOSE), 0)
+
+    def check_controls_over_pattern(self, shot, box, off, origin, theme):
+        x0, y0, x1, y1 = box
+        area = shot[y0:y1, x0:x1]
+        magenta, white = d.pattern_masks(area)
+        button, slider, label = self.template_rects(box, self.BUTTON, self.SLIDER, self.LABEL)
+        # The dialog's colour: what the window shows where the label stands, with no pattern.
+        ox, oy = x0 - origin[0], y0 - origin[1]
+        colours, counts = np.unique(
+            off[oy + label[1]:oy + label[3], ox + label[0]:ox + label[2]].reshape(-1, 3),
+            axis=0, return_counts=True)
+        dialog = colours[counts.argmax()]
+        # The theme took: a light grey by default, a dark one in the dark theme.
+        self.assertEqual(int(dialog.mean()) < 128, theme is not None, f"dialog colour {dialog}")
+
+        rest = np.ones(magenta.shape, bool)
+        for name, (rx0, ry0, rx1, ry1) in (("label", label), ("slider", slider)):
+            pixels = area[ry0:ry1, rx0:rx1]
+            m, wh = magenta[ry0:ry1, rx0:rx1], white[ry0:ry1, rx0:rx1]
+            self.assertEqual(int(m.sum()), 0, f"pattern magenta in the {name}'s rectangle")
+            # White only where the theme draws it (the slider's thumb), never the pattern's
+            # quarter of dashes.
+            self.assertLess(wh.mean(), 0.02, f"pattern white in the {name}'s rectangle")
+            ground = np.all(pixels == dialog, axis=2).mean()
+            self.assertGreater(ground, 0.5, f"the {name} is not on the dialog colour {dialog}")
+            rest[ry0:ry1, rx0:rx1] = False
+        # The button's face, and the shadow it casts a few pixels around itself.
+        bx0, by0, bx1, by1 = button
+        rest[max(0, by0 - 4):by1 + 4, max(0, bx0 - 4):bx1 + 4] = False
+        pattern = magenta | white
+        self.assertEqual(int((rest & ~pattern).sum()), 0,
+                         f"the pattern does not cover the rest of the client area: "
+                         f"{list(zip(*np.nonzero(rest & ~pattern)))[:10]}")
+        self.assertAlmostEqual(white[rest].mean(), 0.25, delta=0.05)
+
+    def test_screen_readers_find_and_work_the_controls(self):
+        """Through AT-SPI, as a screen reader sees it from outside: the window found by its
+        title; a push button "SOUND - On / Off" whose press switches the sound on and off;
+        a slider "Volume" from 0 to 255 that reads the level and, set, glides the sound to
+        a new one, which the window's title follows."""
+        self.first_run_at(204)
+        prog = self.start()
+        self.settle(prog, 204)
+        window = a11y.accessible_window(prog.pid, title_for(204), START)
+        self.assertEqual(window.getRole(), pyatspi.ROLE_FRAME)
+        button = a11y.descendant(window, pyatspi.ROLE_PUSH_BUTTON, "SOUND - On / Off")
+        slider = a11y.descendant(window, pyatspi.ROLE_SLIDER, "Volume")
+        value = slider.queryValue()
+        self.assertEqual((value.minimumValue, value.maximumValue, value.currentValue),
+                         (0, 255, 204))
+
+        mark = time.monotonic()
+        a11y.press(button)
+        self.wait_silenced(prog, mark)
+        self.settle(prog, 204)
+        self.check_rise(prog, mark, 204)
+        self.client_area(prog, "pressed-on.png")
+
+        # Set to 102 (40 %), and to a value between two positions, which the slider
+        # rounds to a whole one as the user's own moves are.
+        for wanted, level in ((102, 102), (152.6, 153)):
+            mark = time.monotonic()
+            start = value.currentValue
+            value.currentValue = wanted
+            self.settle(prog, level)
+            check_steps(self.watch.glide(prog.pid, mark), start, level)
+            self.assertEqual(value.currentValue, level)
+            d.wait_until(lambda: window.name == title_for(level), SWEEP,
+                         f'the accessible window named "{title_for(level)}"')
+            self.assertEqual(prog.title(), title_for(level))
+
+        a11y.press(button)
+        d.wait_until(lambda: self.no_pattern(prog), 30, "the pattern to go")
+        prog.key("Escape")
+        self.assertEqual(prog.wait_exit(CLOSE), 0)
 
     def test_mouse_drag_glides_the_volume(self):
         """A drag of the slider's thumb: the level follows the mouse, the server sees every
@@ -404,14 +552,24 @@ class Program(unittest.TestCase):
         d.wait_until(lambda: about not in d.windows_of(prog.pid), CLOSE, "the About box to close")
 
     def check_about_texts(self, about, name):
+        """Waits until the box shows all its texts; returns the words read. (sway lists a
+        new window a frame or so before it shows it.)"""
         path = os.path.join(self.out, name)
-        x, y, w, h = d.wait_until(lambda: self.drawn(about, path), START, "the About box drawn")
-        words = d.read_text(path, (x, y, x + w, y + h))
-        text = " ".join(d.text_of(words).split())
-        # OCR reads 1/f as l/f now and then; the rest must be there word for word.
-        missing = [t for t in self.ABOUT_TEXTS if t.replace("1/f", "/f") not in text]
-        self.assertFalse(missing, f"not on the screen: {missing}; read: {text}")
-        return words
+        read = [None, ""]
+
+        def shown():
+            x, y, w, h = d.wait_until(lambda: self.drawn(about, path), START, "the About box drawn")
+            words = d.read_text(path, (x, y, x + w, y + h))
+            read[:] = [words, " ".join(d.text_of(words).split())]
+            # OCR reads 1/f as l/f now and then; the rest must be there word for word.
+            return all(t.replace("1/f", "/f") in read[1] for t in self.ABOUT_TEXTS)
+
+        try:
+            d.wait_until(shown, START, "the About box's texts")
+        except d.Failure:
+            missing = [t for t in self.ABOUT_TEXTS if t.replace("1/f", "/f") not in read[1]]
+            self.fail(f"not on the screen: {missing}; read: {read[1]}")
+        return read[0]
 
     def drawn(self, wid, path):
         """The window's geometry once the screenshot shows it with text on it."""
@@ -419,14 +577,24 @@ class Program(unittest.TestCase):
         area = d.screenshot(path)[y:y + h, x:x + w]
         return (x, y, w, h) if (area.sum(axis=2) < 200).mean() > 0.005 else None
 
-    def menu(self, prog):
-        """The popup menu of the program: a window of it on the screen besides the main one
-        (the toolkit keeps a tiny one off the screen)."""
-        for wid in d.windows_of(prog.pid):
-            x, y, w, h = d.window_geometry(wid)
-            if wid != prog.wid and x >= 0 and y >= 0 and w > 20 and h > 20:
-                return wid
-        return None
+    def wait_menu(self, prog, before, name):
+        """Waits for the system menu to be drawn, over the screen as the screenshot before
+        shows it, and to hold still (two screenshots agree); returns its box (x, y, w, h)."""
+        path = os.path.join(self.out, name)
+        last = [None]
+
+        def drawn():
+            box = d.popup_box(prog.pid, prog.wid, before, d.screenshot(path))
+            steady = box is not None and box == last[0]
+            last[0] = box
+            return steady and box
+
+        return d.wait_until(drawn, START, f"the system menu drawn ({name})")
+
+    def wait_menu_gone(self, prog, before):
+        path = os.path.join(self.out, "menu-gone.png")
+        d.wait_until(lambda: d.popup_box(prog.pid, prog.wid, before, d.screenshot(path)) is None,
+                     CLOSE, "the system menu to close")
 
     def test_about_box_from_the_icon_menu_by_mouse(self):
         """A click on the title bar's icon (the Menu key where the window manager draws the
@@ -453,9 +621,7 @@ class Program(unittest.TestCase):
             # The window manager's title bar: its menu is not the program's; the Menu key
             # opens the program's menu.
             prog.key("Menu")
-        menu_id = d.wait_until(lambda: self.menu(prog), START, "the system menu")
-        mx, my, mw, mh = d.wait_until(lambda: self.drawn(menu_id, os.path.join(self.out, "menu.png")),
-                                      START, "the menu drawn")
+        mx, my, mw, mh = self.wait_menu(prog, shot, "menu.png")
         words = d.read_text(os.path.join(self.out, "menu.png"), (mx, my, mx + mw, my + mh))
         # (The highlighted first entry, Minimize, is white on blue: beyond the OCR.)
         self.assertIn("Close About Vesk...", d.text_of(words))
@@ -487,14 +653,18 @@ class Program(unittest.TestCase):
         d.wait_until(lambda: self.no_pattern(prog), 30, "the pattern to go")
 
     def test_about_box_by_keyboard_and_closed_with_ok(self):
-        """Shift+F10 opens the system menu, its mnemonic A the About box, over a main window
-        that takes no clicks meanwhile; a click on OK closes the box, and the main window
-        works again."""
+        """Alt+Space opens the system menu and Esc closes it; Shift+F10 opens it again, its
+        mnemonic A the About box, over a main window that takes no clicks
+        meanwhile; a click on OK closes the box, and the main window works again."""
         prog = self.start_playing_at_full()
-        _, (x0, y0, x1, y1) = self.client_area(prog, "on.png")
+        shot, (x0, y0, x1, y1) = self.client_area(prog, "on.png")
         button = ((x0 + x1) // 2, y0 + (y1 - y0) * 19 // 74)
+        prog.key("alt+space")
+        self.wait_menu(prog, shot, "menu-alt-space.png")
+        d.press("Escape")
+        self.wait_menu_gone(prog, shot)
         prog.key("shift+F10")
-        d.wait_until(lambda: self.menu(prog), START, "the system menu")
+        self.wait_menu(prog, shot, "menu-shift-f10.png")
         d.press("a")
         about = self.wait_about(prog)
         # Out of the way, so that the main window's button shows beside the box.

@@ -1,10 +1,14 @@
 """Drives the program on a private desktop, as a user would, and watches the sound server.
 
-Runs inside tests/harness/with-display (DISPLAY set, openbox running) and a private
-sound server (PULSE_SERVER and friends exported). Everything here uses real parts:
-XTest key presses and clicks through xdotool, window properties through xprop,
-screenshots through ImageMagick, the server's own view of the stream's volume
-through the volume_watch client, and the sink's monitor through parec.
+Runs inside tests/harness/with-display (DISPLAY set, openbox running) or
+tests/harness/with-wayland (WAYLAND_DISPLAY and SWAYSOCK set, sway running), and a
+private sound server (PULSE_SERVER and friends exported). Everything here uses real
+parts: on X11, XTest key presses and clicks through xdotool, window properties through
+xprop, screenshots through ImageMagick; on Wayland, a virtual keyboard and pointer
+(WaylandSeat), sway's own view of the windows through swaymsg, screenshots through
+grim; on both, the server's own view of the stream's volume through the volume_watch
+client, and the sink's monitor through parec. The display functions and Program work
+on either desktop, whichever the harness runs in (desktop()).
 
 Every wait is on a condition with a generous bound, never a fixed sleep.
 
@@ -14,19 +18,24 @@ names in __all__, by group:
 basics     Failure, wait_until, LineReader (a child's output lines, each as it comes)
 servers    VolumeWatch (the server's volume of every stream), server_to_level,
            server_ctl (stop, start, pause or resume the private server)
-display    Program (the program under test and its window), find_window, windows_of,
+display    desktop, Program (the program under test and its window), find_window, windows_of,
            window_pid, window_title, window_geometry, window_state, minimize, move_window,
-           PropertySpy and TitleSpy (a window property's every value), window_ids
-input      activate, press, click, drag
+           PropertySpy and TitleSpy (a window property's every value on X11), window_ids,
+           SwayTitleSpy and sway_views (sway's windows), title_spy
+input      activate, press, click, drag, WaylandSeat and wayland_seat (Wayland's devices)
 capture    screenshot, load_image, crop_image, Recorder (the sink's monitor), write_wav,
            RATE
 analysis   TITLE, level_to_percent, title_for, check_steps, pattern_masks, pattern_box,
-           read_text, text_of, rms_blocks, fade_in, octave_levels
+           popup_box, read_text, text_of, rms_blocks, fade_in, octave_levels
 """
 
+import ctypes
+import json
 import os
 import re
 import signal
+import socket
+import struct
 import subprocess
 import threading
 import time
@@ -39,15 +48,16 @@ __all__ = [
     # servers
     "VolumeWatch", "server_to_level", "server_ctl",
     # display
-    "Program", "find_window", "windows_of", "window_pid", "window_title", "window_geometry",
-    "window_state", "minimize", "move_window", "PropertySpy", "TitleSpy", "window_ids",
+    "desktop", "Program", "find_window", "windows_of", "window_pid", "window_title",
+    "window_geometry", "window_state", "minimize", "move_window", "PropertySpy", "TitleSpy",
+    "window_ids", "SwayTitleSpy", "sway_views", "title_spy",
     # input
-    "activate", "press", "click", "drag",
+    "activate", "press", "click", "drag", "WaylandSeat", "wayland_seat",
     # capture
     "screenshot", "load_image", "crop_image", "Recorder", "write_wav", "RATE",
     # analysis
     "TITLE", "level_to_percent", "title_for", "check_steps", "pattern_masks", "pattern_box",
-    "read_text", "text_of", "rms_blocks", "fade_in", "octave_levels",
+    "popup_box", "read_text", "text_of", "rms_blocks", "fade_in", "octave_levels",
 ]
 
 RATE = 44100
@@ -275,11 +285,8 @@ def _quoted(value):
     return value[1:-1] if len(value) >= 2 and value[0] == value[-1] == '"' else None
 
 
-class TitleSpy(PropertySpy):
-    """Every title a window takes, with the time it arrived: items are (time, title)."""
-
-    def __init__(self, wid):
-        super().__init__("_NET_WM_NAME", wid, _quoted)
+class _Titles:
+    """What a title spy offers on either desktop."""
 
     def titles(self):
         return [title for _, title in self.snapshot()]
@@ -292,8 +299,16 @@ class TitleSpy(PropertySpy):
         return self.wait(seen, timeout, f'the title "{title}"')
 
 
+class TitleSpy(_Titles, PropertySpy):
+    """Every title a window takes, with the time it arrived: items are (time, title)."""
+
+    def __init__(self, wid):
+        super().__init__("_NET_WM_NAME", wid, _quoted)
+
+
 class Program:
-    """The program under test, started as a user would, with no arguments.
+    """The program under test, started as a user would, with no arguments; env adds to
+    the environment it inherits (GTK_THEME, say).
 
     launcher is a command that runs exe for it, such as tests/harness/with-wine for a
     Windows exe; proc is then the launcher's process, and pid the program's own, the
@@ -301,27 +316,31 @@ class Program:
     by a mark in its environment).
     """
 
-    def __init__(self, exe, out_dir, name="vesk-noise", launcher=()):
+    def __init__(self, exe, out_dir, name="vesk-noise", env=None, launcher=()):
         self.exe = exe
         self.out_dir = out_dir
         self.name = name
         self.launcher = list(launcher)
+        self.env = dict(os.environ, **(env or {}))
         self.proc = None
         self.wid = None
         self.spy = None
 
     def start(self):
+        if _wayland():
+            # The keyboard and pointer are there before the program, as on a desktop.
+            wayland_seat()
         self.log = open(os.path.join(self.out_dir, f"{self.name}.log"), "w")
         self.started = time.monotonic()
-        env = mark = None
+        env, mark = self.env, None
         if self.launcher:
             run = f"{os.getpid()}.{time.monotonic_ns()}"
-            env, mark = dict(os.environ, VESK_PROGRAM_RUN=run), f"VESK_PROGRAM_RUN={run}"
+            env, mark = dict(env, VESK_PROGRAM_RUN=run), f"VESK_PROGRAM_RUN={run}"
         self.proc = subprocess.Popen([*self.launcher, self.exe], stdin=subprocess.DEVNULL,
                                      stdout=self.log, stderr=subprocess.STDOUT, env=env)
         self.wid = find_window(self.proc.pid, 60, self.proc, mark=mark)
         self._pid = window_pid(self.wid) or self.proc.pid
-        self.spy = TitleSpy(self.wid)
+        self.spy = title_spy(self.wid)
         return self
 
     @property
@@ -364,11 +383,17 @@ def find_window(pid, timeout, proc=None, name=f"^{TITLE}", mark=None):
     """Waits for a visible top-level window of a process whose title matches name (a
     regular expression; by default, titles that start with the program's). With mark
     ("NAME=value"), the window's process is instead any whose environment holds mark.
-    A proc that ends meanwhile fails the wait at once."""
+    A proc that ends meanwhile fails the wait at once. On Wayland the window is sway's
+    container id, and only a Wayland window counts (sway runs no Xwayland there anyway)."""
 
     def search():
         if proc is not None and proc.poll() is not None:
             raise Failure(f"the program ended with status {proc.returncode} before its window showed")
+        if _wayland():
+            ids = [v["id"] for v in sway_views() if v["visible"] and v["shell"] == "xdg_shell"
+                   and re.search(name, v["name"] or "")
+                   and (mark in _environment(v["pid"]) if mark else v["pid"] == pid)]
+            return ids[0] if ids else None
         by_pid = [] if mark else ["--pid", str(pid)]
         out = _run("xdotool", "search", "--all", "--onlyvisible", *by_pid, "--name", name,
                    check=False)
@@ -390,13 +415,18 @@ def _environment(pid):
 
 
 def window_pid(wid):
-    """The process that shows the window, as the window says (_NET_WM_PID), or None."""
+    """The process that shows the window, as the window says (_NET_WM_PID; on Wayland,
+    as sway knows it), or None."""
+    if _wayland():
+        return next((v["pid"] for v in sway_views() if v["id"] == wid), None)
     out = _run("xprop", "-id", str(wid), "_NET_WM_PID", check=False)
     m = re.search(r"= (\d+)", out)
     return int(m.group(1)) if m else None
 
 
 def window_title(wid):
+    if _wayland():
+        return _sway_view(wid)["name"]
     out = _run("xprop", "-id", str(wid), "_NET_WM_NAME")
     m = re.search(r'= "(.*)"', out)
     return m.group(1) if m else None
@@ -404,6 +434,8 @@ def window_title(wid):
 
 def window_geometry(wid):
     """(x, y, width, height) of the window's own area on the screen, frame excluded."""
+    if _wayland():
+        return _sway_view(wid)["box"]
     out = _run("xwininfo", "-id", str(wid))
 
     def field(name):
@@ -414,21 +446,34 @@ def window_geometry(wid):
 
 
 def window_state(wid):
+    """X11's WM_STATE: "Normal" or "Iconic". sway has no iconic windows: a window of
+    it is "Normal" while it shows."""
+    if _wayland():
+        return "Normal" if _sway_view(wid)["visible"] else None
     out = _run("xprop", "-id", str(wid), "WM_STATE", check=False)
     m = re.search(r"window state: (\w+)", out)
     return m.group(1) if m else None
 
 
 def minimize(wid):
+    if _wayland():
+        raise Failure("sway minimizes no windows")
     _run("xdotool", "windowminimize", "--sync", str(wid))
 
 
 def move_window(wid, x, y):
     """Asks the window manager to move the window; it may refuse."""
+    if _wayland():
+        _run("swaymsg", f"[con_id={wid}]", "move", "position", str(x), str(y), check=False)
+        return
     _run("xdotool", "windowmove", "--sync", str(wid), str(x), str(y), check=False)
 
 
 def activate(wid):
+    if _wayland():
+        _run("swaymsg", f"[con_id={wid}]", "focus", check=False)
+        wait_until(lambda: _sway_view(wid)["focused"], 30, "the window to take the focus")
+        return
     _run("xdotool", "windowactivate", "--sync", str(wid), timeout=30, check=False)
     wait_until(lambda: _run("xdotool", "getactivewindow", check=False).strip() == str(wid), 30,
                "the window to take the focus")
@@ -436,6 +481,9 @@ def activate(wid):
 
 def press(*keys, repeat=1):
     """Keys, as xdotool names them, to whichever window has the focus."""
+    if _wayland():
+        wayland_seat().press(*keys, repeat=repeat)
+        return
     args = ["xdotool", "key", "--clearmodifiers", "--delay", "15"]
     if repeat > 1:
         args += ["--repeat", str(repeat)]
@@ -443,11 +491,17 @@ def press(*keys, repeat=1):
 
 
 def click(x, y, button=1):
+    if _wayland():
+        wayland_seat().drag([(x, y)], button)
+        return
     _run("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button))
 
 
 def drag(points, button=1):
     """Presses at the first point, moves through the others, releases at the last."""
+    if _wayland():
+        wayland_seat().drag(points, button)
+        return
     x, y = points[0]
     _run("xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", str(button))
     for x, y in points[1:]:
@@ -457,7 +511,10 @@ def drag(points, button=1):
 
 def screenshot(path):
     """Saves the whole screen as PNG and returns it as an (height, width, 3) array."""
-    _run("import", "-window", "root", path)
+    if _wayland():
+        _run("grim", path)
+    else:
+        _run("import", "-window", "root", path)
     return load_image(path)
 
 
@@ -520,6 +577,41 @@ def pattern_box(img):
     cols = magenta[y0:y1].sum(axis=0)
     full_cols = np.nonzero(cols >= max(4, cols.max() // 4))[0]
     return int(full_cols.min()), y0, int(full_cols.max()) + 1, y1
+
+
+def popup_box(pid, main, before, after):
+    """Box (x, y, width, height) of a popup of the process (a menu) drawn in the
+    screenshot after, or None. On X11 a popup is a window of its own beside the main
+    one (the toolkit keeps a tiny one off the screen), drawn once text shows on it. sway
+    lists no popups: there it is what appeared since the screenshot before."""
+    if _wayland():
+        return _appeared_box(before, after)
+    for wid in windows_of(pid):
+        x, y, w, h = window_geometry(wid)
+        if wid != main and x >= 0 and y >= 0 and w > 20 and h > 20:
+            drawn = (after[y:y + h, x:x + w].sum(axis=2) < 200).mean() > 0.005
+            return (x, y, w, h) if drawn else None
+    return None
+
+
+def _appeared_box(before, after):
+    """Bounding box (x, y, width, height) of a solid block of pixels that changed
+    between two screenshots of the same screen, or None.
+
+    First the columns in which a good many pixels changed, then the rows in which most
+    of those columns changed: a title that counts meanwhile changes only a few pixels
+    in each of its columns and a few of each row, and is not taken for the block.
+    """
+    changed = np.any(before != after, axis=2)
+    cols = np.nonzero(changed.sum(axis=0) >= 40)[0]
+    if len(cols) < 20:
+        return None
+    x0, x1 = int(cols.min()), int(cols.max()) + 1
+    rows = np.nonzero(changed[:, x0:x1].mean(axis=1) >= 0.6)[0]
+    if len(rows) < 20:
+        return None
+    y0, y1 = int(rows.min()), int(rows.max()) + 1
+    return x0, y0, x1 - x0, y1 - y0
 
 
 class Recorder:
@@ -666,6 +758,314 @@ def text_of(words):
 
 
 def windows_of(pid):
-    """The visible windows of a process, the toolkit's hidden helpers included."""
+    """The visible windows of a process, the toolkit's hidden helpers included (on
+    Wayland its top-level windows: sway lists no popups)."""
+    if _wayland():
+        return [v["id"] for v in sway_views() if v["pid"] == pid and v["visible"]]
     out = _run("xdotool", "search", "--onlyvisible", "--pid", str(pid), check=False)
     return [int(w) for w in out.split()]
+
+
+# --- Wayland: sway's view of the windows, and a seat of virtual devices -----------
+
+def desktop():
+    """The desktop the harness drives: "wayland" inside tests/harness/with-wayland,
+    "x11" inside tests/harness/with-display."""
+    return "wayland" if os.environ.get("WAYLAND_DISPLAY") else "x11"
+
+
+def _wayland():
+    return desktop() == "wayland"
+
+
+def sway_views():
+    """Every window sway manages, as dicts: id (sway's container id), pid, name (the
+    title), shell, focused, visible, border, and box (x, y, width, height), the
+    window's own area on the screen."""
+    tree = json.loads(_run("swaymsg", "-r", "-t", "get_tree"))
+    views = []
+
+    def walk(node):
+        if node.get("pid") is not None and node["type"] in ("con", "floating_con"):
+            r, w = node["rect"], node["window_rect"]
+            views.append({"id": node["id"], "pid": node["pid"], "name": node.get("name"),
+                          "shell": node.get("shell"), "focused": node.get("focused"),
+                          "visible": node.get("visible"), "border": node.get("border"),
+                          "box": (r["x"] + w["x"], r["y"] + w["y"], w["width"], w["height"])})
+        for child in node.get("nodes", []) + node.get("floating_nodes", []):
+            walk(child)
+
+    walk(tree)
+    return views
+
+
+def _sway_view(wid):
+    view = next((v for v in sway_views() if v["id"] == wid), None)
+    if view is None:
+        raise Failure(f"sway has no window {wid}")
+    return view
+
+
+class SwayTitleSpy(_Titles, LineReader):
+    """Every title a window on sway takes, with the time it arrived: items are
+    (time, title), the title it had when the spy started first. sway tells of each
+    change itself (a subscription to its window events), so no title goes unseen."""
+
+    def __init__(self, wid):
+        self._wid = wid
+        self.ready = threading.Event()
+        super().__init__(["swaymsg", "-r", "-m", "-t", "subscribe", '["window", "tick"]'],
+                         self._parse_line)
+        if not self.ready.wait(30):
+            raise Failure("the subscription to sway's window events did not start")
+
+    def _parse_line(self, now, line):
+        event = json.loads(line)
+        if "first" in event:
+            # sway's answer to a new subscription: events from here on reach us.
+            self.ready.set()
+            return now, _sway_view(self._wid)["name"]
+        con = event.get("container", {})
+        if con.get("id") != self._wid or event.get("change") == "close":
+            return None
+        return now, con.get("name")
+
+
+def title_spy(wid):
+    """The spy on the window's title for the desktop at hand."""
+    return SwayTitleSpy(wid) if _wayland() else TitleSpy(wid)
+
+
+_EXTENT = None
+
+
+def _output_extent():
+    """Width and height of the outputs' layout, for the pointer's absolute moves."""
+    global _EXTENT
+    if _EXTENT is None:
+        boxes = [o["rect"] for o in json.loads(_run("swaymsg", "-r", "-t", "get_outputs"))
+                 if o.get("active")]
+        _EXTENT = (max(b["x"] + b["width"] for b in boxes), max(b["y"] + b["height"] for b in boxes))
+    return _EXTENT
+
+
+class _Xkb:
+    """The keymap the seat's keyboard types with (US, as compiled by libxkbcommon) and
+    its modifier state."""
+
+    class _Names(ctypes.Structure):
+        _fields_ = [(f, ctypes.c_char_p) for f in ("rules", "model", "layout", "variant",
+                                                   "options")]
+
+    def __init__(self):
+        lib = self._lib = ctypes.CDLL("libxkbcommon.so.0")
+        for name, res, args in (
+                ("xkb_context_new", ctypes.c_void_p, [ctypes.c_int]),
+                ("xkb_keymap_new_from_names", ctypes.c_void_p,
+                 [ctypes.c_void_p, ctypes.POINTER(self._Names), ctypes.c_int]),
+                ("xkb_keymap_get_as_string", ctypes.c_void_p, [ctypes.c_void_p, ctypes.c_int]),
+                ("xkb_keymap_min_keycode", ctypes.c_uint32, [ctypes.c_void_p]),
+                ("xkb_keymap_max_keycode", ctypes.c_uint32, [ctypes.c_void_p]),
+                ("xkb_keymap_key_get_syms_by_level", ctypes.c_int,
+                 [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_uint32, ctypes.c_uint32,
+                  ctypes.POINTER(ctypes.POINTER(ctypes.c_uint32))]),
+                ("xkb_keysym_from_name", ctypes.c_uint32, [ctypes.c_char_p, ctypes.c_int]),
+                ("xkb_state_new", ctypes.c_void_p, [ctypes.c_void_p]),
+                ("xkb_state_update_key", ctypes.c_int,
+                 [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_int]),
+                ("xkb_state_serialize_mods", ctypes.c_uint32, [ctypes.c_void_p, ctypes.c_int]),
+                ("xkb_state_serialize_layout", ctypes.c_uint32, [ctypes.c_void_p, ctypes.c_int])):
+            getattr(lib, name).restype = res
+            getattr(lib, name).argtypes = args
+        context = lib.xkb_context_new(0)
+        names = self._Names(b"evdev", b"pc105", b"us", b"", b"")
+        self._keymap = lib.xkb_keymap_new_from_names(context, ctypes.byref(names), 0)
+        if not context or not self._keymap:
+            raise Failure("libxkbcommon could not compile a US keymap")
+        text = lib.xkb_keymap_get_as_string(self._keymap, 1)
+        self.text = ctypes.string_at(text) + b"\0"
+        ctypes.CDLL(None).free(ctypes.c_void_p(text))
+        self._state = lib.xkb_state_new(self._keymap)
+
+    def keycode(self, name):
+        """The evdev code of the key whose first level is the keysym name (xdotool's names)."""
+        sym = self._lib.xkb_keysym_from_name(name.encode(), 0)
+        lib, syms = self._lib, ctypes.POINTER(ctypes.c_uint32)()
+        for code in range(lib.xkb_keymap_min_keycode(self._keymap),
+                          lib.xkb_keymap_max_keycode(self._keymap) + 1):
+            count = lib.xkb_keymap_key_get_syms_by_level(self._keymap, code, 0, 0, ctypes.byref(syms))
+            if sym and any(syms[i] == sym for i in range(count)):
+                return code - 8
+        raise Failure(f"no key types {name!r}")
+
+    def update(self, code, down):
+        """Takes a key press or release; returns the modifiers to send: depressed,
+        latched, locked and group."""
+        self._lib.xkb_state_update_key(self._state, code + 8, 1 if down else 0)
+        return tuple(self._lib.xkb_state_serialize_mods(self._state, part) for part in (1, 2, 4)) + (
+            self._lib.xkb_state_serialize_layout(self._state, 0x80),)
+
+
+class WaylandSeat:
+    """A keyboard and a pointer plugged into the Wayland desktop for as long as this
+    process runs, through the compositor's virtual keyboard and virtual pointer
+    protocols, so that sway takes their input as it takes a real device's.
+
+    They stay plugged in on purpose: a device that comes and goes with each key (as
+    wtype's does) adds and removes the seat's keyboard each time, and the toolkit takes
+    the new one while its first key is already on the way, so that key is lost; and
+    each new keymap reaches the toolkit just before the key, which GTK's key bindings
+    (Tab) do not see in time. One keyboard with one keymap, as a user has.
+
+    Speaks the Wayland wire protocol itself: a handful of requests, each answered by a
+    round trip, so that when a call returns sway has taken the input."""
+
+    _BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}  # evdev BTN_LEFT, BTN_MIDDLE, BTN_RIGHT
+    _MODIFIERS = {"shift": "Shift_L", "ctrl": "Control_L", "alt": "Alt_L", "super": "Super_L"}
+
+    def __init__(self):
+        self._sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._sock.connect(os.environ["WAYLAND_DISPLAY"])
+        self._buffer = b""
+        self._next_id = 2
+        self._lock = threading.Lock()
+        self._registry = self._new_id()
+        self._send(1, 1, "u", self._registry)  # wl_display.get_registry
+        globals_ = {}
+        self._roundtrip(globals_)
+        seat = self._bind(globals_, "wl_seat", 1)
+        # New objects take the next free id, in the order of the requests that make them.
+        pointers = self._bind(globals_, "zwlr_virtual_pointer_manager_v1", 1)
+        keyboards = self._bind(globals_, "zwp_virtual_keyboard_manager_v1", 1)
+        self._pointer = self._new_id()
+        self._send(pointers, 0, "uu", seat, self._pointer)
+        self._keyboard = self._new_id()
+        self._send(keyboards, 0, "uu", seat, self._keyboard)
+        self._xkb = _Xkb()
+        fd = os.memfd_create("vesk-keymap")
+        try:
+            os.write(fd, self._xkb.text)
+            self._send(self._keyboard, 0, "uu", 1, len(self._xkb.text), fds=[fd])  # XKB v1
+        finally:
+            os.close(fd)
+        self.extent = _output_extent()
+        self.park()
+
+    # The wire: each message is the object, its size and opcode, and 32-bit words.
+    def _new_id(self):
+        self._next_id += 1
+        return self._next_id - 1
+
+    def _send(self, obj, opcode, form, *args, fds=()):
+        body = b""
+        for kind, value in zip(form, args):
+            if kind == "s":
+                data = value.encode() + b"\0"
+                body += struct.pack("=I", len(data)) + data + b"\0" * (-len(data) % 4)
+            else:
+                body += struct.pack("=I", value)
+        message = struct.pack("=II", obj, (8 + len(body)) << 16 | opcode) + body
+        if fds:
+            socket.send_fds(self._sock, [message], list(fds))
+        else:
+            self._sock.sendall(message)
+
+    def _bind(self, globals_, interface, version):
+        if interface not in globals_:
+            raise Failure(f"the compositor offers no {interface}")
+        new = self._new_id()
+        self._send(self._registry, 0, "usuu", globals_[interface], interface, version, new)
+        return new
+
+    def _roundtrip(self, globals_=None):
+        """Waits until the compositor has handled every request so far."""
+        done = self._new_id()
+        self._send(1, 0, "u", done)  # wl_display.sync
+        while True:
+            while len(self._buffer) >= 8:
+                obj, word = struct.unpack_from("=II", self._buffer)
+                if len(self._buffer) < word >> 16:
+                    break
+                body, self._buffer = self._buffer[8:word >> 16], self._buffer[word >> 16:]
+                opcode = word & 0xFFFF
+                if obj == 1 and opcode == 0:
+                    code, = struct.unpack_from("=I", body, 4)
+                    raise Failure(f"the compositor refused a request (error {code}): "
+                                  f"{body[12:].rstrip(bytes(1)).decode(errors='replace')}")
+                if obj == done and opcode == 0:
+                    return
+                if obj == self._registry and opcode == 0 and globals_ is not None:
+                    name, length = struct.unpack_from("=II", body)
+                    globals_[body[8:8 + length - 1].decode()] = name
+            data = self._sock.recv(65536)
+            if not data:
+                raise Failure("the compositor closed the connection")
+            self._buffer += data
+
+    @staticmethod
+    def _time():
+        return int(time.monotonic() * 1000) & 0xFFFFFFFF
+
+    # The keyboard.
+    def _key(self, code, down):
+        self._send(self._keyboard, 1, "uuu", self._time(), code, 1 if down else 0)
+        self._send(self._keyboard, 2, "uuuu", *self._xkb.update(code, down))
+
+    def press(self, *keys, repeat=1):
+        """Keys as xdotool names them ("Tab", "shift+Tab", "alt+space"), one after
+        another, to whichever window has the focus."""
+        with self._lock:
+            for _ in range(repeat):
+                for key in keys:
+                    *mods, name = key.split("+")
+                    codes = [self._xkb.keycode(self._MODIFIERS.get(m.lower(), m)) for m in mods]
+                    codes.append(self._xkb.keycode(name))
+                    for code in codes:
+                        self._key(code, True)
+                    for code in reversed(codes):
+                        self._key(code, False)
+                    self._roundtrip()
+                    # The pace of xdotool's --delay 15.
+                    time.sleep(0.015)
+
+    # The pointer, at absolute places in the outputs' layout.
+    def _move(self, x, y):
+        self._send(self._pointer, 1, "uuuuu", self._time(), x, y, *self.extent)
+        self._send(self._pointer, 4, "")  # frame
+
+    def _button(self, button, down):
+        self._send(self._pointer, 2, "uuu", self._time(), self._BUTTONS[button], 1 if down else 0)
+        self._send(self._pointer, 4, "")
+
+    def park(self):
+        """The pointer to the screen's far corner, where sway's cursor hides nothing."""
+        with self._lock:
+            self._move(self.extent[0] - 1, self.extent[1] - 1)
+            self._roundtrip()
+
+    def drag(self, points, button=1):
+        """Presses at the first point, moves through the others, releases at the last,
+        and parks the pointer again."""
+        with self._lock:
+            self._move(*points[0])
+            self._roundtrip()
+            self._button(button, True)
+            self._roundtrip()
+            for x, y in points[1:]:
+                self._move(x, y)
+                self._roundtrip()
+            self._button(button, False)
+            self._roundtrip()
+        self.park()
+
+
+_SEAT = None
+
+
+def wayland_seat():
+    """The seat of this process's virtual keyboard and pointer, plugged in at the first
+    call; a program started after it finds them there from its start."""
+    global _SEAT
+    if _SEAT is None:
+        _SEAT = WaylandSeat()
+    return _SEAT
