@@ -51,7 +51,9 @@ BOOL CNoiseDlg::OnInitDialog() {
     GetClientRect(&rect);
     GetDlgItem(IDC_PATTERN)->SetWindowPos(nullptr, 0, 0, rect.right, rect.bottom, SWP_NOZORDER);
 
-    m_ramp.Init(CAudioOutput::Default().GetDeviceVolume());
+    CAudioOutput& output = CAudioOutput::Default();
+    output.SetVolumeListener(this);
+    m_ramp.Init(output.GetDeviceVolume());
 
     m_slider.SetRangeMin(0, FALSE);
     m_slider.SetRangeMax(255, FALSE);
@@ -98,6 +100,7 @@ void CNoiseDlg::OnSound() {
 }
 
 void CNoiseDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
+    m_levelChosen = true;
     m_ramp.SetTarget(static_cast<Level>(m_slider.GetPos()));
     CDialog::OnHScroll(nSBCode, nPos, pScrollBar);
 }
@@ -109,6 +112,7 @@ void CNoiseDlg::OnTimer(UINT_PTR nIDEvent) {
 
 void CNoiseDlg::OnDestroy() {
     CDialog::OnDestroy();
+    CAudioOutput::Default().SetVolumeListener(nullptr);
     m_ramp.Finish();
 }
 
@@ -122,4 +126,14 @@ void CNoiseDlg::Show() {
 
 void CNoiseDlg::Hide() {
     GetDlgItem(IDC_PATTERN)->ShowWindow(SW_HIDE);
+}
+
+// Until now the target was the silence GetDeviceVolume answered, so no tick wrote
+// anything; from here the ramp glides up as at any start. A level the user chose
+// meanwhile stays.
+void CNoiseDlg::OnDeviceVolume(VolumeWord word) {
+    if (m_levelChosen) return;
+    m_ramp.SetTarget(CVolumeRamp::VolumeWordToLevel(word));
+    m_slider.SetPos(static_cast<int>(m_ramp.Target()));
+    m_ramp.SetTarget(static_cast<Level>(m_slider.GetPos()));
 }

@@ -3,12 +3,17 @@
 #include "framework/CDialog.h"
 #include "framework/CSliderCtrl.h"
 #include "playback/CIndicator.h"
+#include "volume/CDeviceVolumeListener.h"
 #include "volume/CTitleView.h"
 #include "volume/CVolumeRamp.h"
 
 // The program's window: the button, the slider and the pattern. Its messages drive
 // the volume ramp and the sound switch; it shows the ramp's title and the pattern.
-class CNoiseDlg : public CDialog, private CTitleView, private CIndicator {
+// A device volume read only after the window showed is the start level after all.
+class CNoiseDlg : public CDialog,
+                  private CTitleView,
+                  private CIndicator,
+                  private CDeviceVolumeListener {
 public:
     explicit CNoiseDlg(CWnd* pParent = nullptr);
 
@@ -30,8 +35,10 @@ private:
     void ShowTitle(const char* text) override;
     void Show() override;
     void Hide() override;
+    void OnDeviceVolume(VolumeWord word) override;
 
     CVolumeRamp m_ramp;
     CSliderCtrl m_slider;
     HICON m_hIcon;
+    bool m_levelChosen = false;  // the user has moved the slider
 };

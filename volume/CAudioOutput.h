@@ -2,13 +2,18 @@
 
 #include "volume/Level.h"
 
-// The four operations on the computer's audio output that the program relies on.
-// None of them waits for sound to finish; all are called from the UI thread.
+class CDeviceVolumeListener;
+
+// The four operations on the computer's audio output that the program relies on, and
+// where a volume read late goes. None of them waits for sound to finish; all are
+// called from the UI thread.
 class CAudioOutput {
 public:
     virtual ~CAudioOutput() = default;
 
-    // Device 0's present volume.
+    // Device 0's present volume. A service that will know it only later answers 0
+    // (silent) for now, so that a ramp started from it writes nothing, and tells the
+    // listener once it knows.
     virtual VolumeWord GetDeviceVolume() = 0;
     // Takes effect at once, also on sound already playing.
     virtual void SetDeviceVolume(VolumeWord word) = 0;
@@ -16,6 +21,9 @@ public:
     virtual void StartLoop() = 0;
     // Stops the loop at once.
     virtual void StopPlayback() = 0;
+    // Who is told device 0's volume when GetDeviceVolume had to answer without it; null
+    // for nobody. A service that always answers in time never tells anyone.
+    virtual void SetVolumeListener(CDeviceVolumeListener* /*listener*/) {}
 
     // The platform's own service, one per process; defined by the platform backend.
     static CAudioOutput& Default();

@@ -26,6 +26,8 @@ from vesk_desktop import check_steps, title_for
 START = 60  # the window shows
 SWEEP = 30  # a glide across the whole scale (5.1 s when unhurried)
 CLOSE = 30  # the program ends
+SHOWN = 1.2  # the window shows while the server does not answer
+STALL = 3.0  # the server stays paused at the program's start
 
 
 class Program(unittest.TestCase):
@@ -508,6 +510,45 @@ class Program(unittest.TestCase):
             self.assertEqual(status, 0, "the program's output ends:\n" + log.read()[-6000:])
         self.watch.wait_removed(prog.pid, CLOSE)
         self.assertEqual(self.watch.level(prog.pid), 204)
+
+    def test_a_server_stalled_at_start_loses_nothing(self):
+        """The server paused for 3 s while the program starts, as on a busy machine at
+        login: the window shows at once, and keeps its caption while the server says
+        nothing; once it answers, the title counts up to the level it remembers. Closed
+        after that or during the stall, the program leaves that level for the next start."""
+        self.first_run_at(102)
+        for close_stalled in (False, True):
+            case = "closed-stalled" if close_stalled else "closed-after"
+            with self.subTest(case):
+                d.server_ctl("pause")
+                try:
+                    paused = time.monotonic()
+                    prog = self.start(f"{case}-stalled")
+                    self.assertLess(time.monotonic() - prog.started, SHOWN)
+                    # The stall is the case itself, not a wait for something.
+                    time.sleep(max(0.0, paused + STALL - time.monotonic()))
+                    self.assertEqual(prog.title(), d.TITLE)
+                    self.assertEqual(set(prog.spy.titles()) - {d.TITLE}, set())
+                    if close_stalled:
+                        prog.key("Escape")
+                        self.assertEqual(prog.wait_exit(CLOSE), 0)
+                finally:
+                    d.server_ctl("resume")
+                if not close_stalled:
+                    prog.spy.wait_title(title_for(102), SWEEP)
+                    self.settle(prog, 102)
+                    self.check_rise(prog, prog.started, 102)
+                    prog.key("Escape")
+                    self.assertEqual(prog.wait_exit(CLOSE), 0)
+                    self.watch.wait_removed(prog.pid, CLOSE)
+                    self.assertEqual(self.watch.level(prog.pid), 102)
+                prog.stop()
+                again = self.start(f"{case}-next")
+                again.spy.wait_title(title_for(102), SWEEP)
+                self.settle(again, 102)
+                again.key("Escape")
+                again.wait_exit(CLOSE)
+                again.stop()
 
     def test_minimized_window_changes_nothing(self):
         """Minimizing and restoring change nothing, and the glide goes on while minimized."""

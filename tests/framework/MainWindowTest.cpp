@@ -1,8 +1,10 @@
-// The main window: its system menu, its About command and what screen readers see, on a real
-// window (run under a private virtual display). The sound is a fake; the string table is ours.
+// The main window: its system menu, its About command, what screen readers see and a device
+// volume read late, on a real window (run under a private virtual display). The sound is a
+// fake; the string table is ours.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,6 +72,30 @@ struct Item {
     bool operator==(const Item&) const = default;
 };
 
+// Runs the window's main loop until done() or 10 s; the glide timer wakes it every 20 ms.
+bool RunUntil(const std::function<bool()>& done) {
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+    return done();
+}
+
+void RunFor(gint64 microseconds) {
+    const gint64 until = g_get_monotonic_time() + microseconds;
+    RunUntil([until] { return g_get_monotonic_time() >= until; });
+}
+
+std::string VolumeCall(unsigned level) {
+    char text[24];
+    std::snprintf(text, sizeof text, "vol 0x%08X", level * 0x01000100u);
+    return text;
+}
+
+// The glide has written level last.
+std::function<bool()> Wrote(unsigned level) {
+    return
+        [level] { return !audioLog.calls.empty() && audioLog.calls.back() == VolumeCall(level); };
+}
+
 std::vector<Item> Items(CMenu* menu) {
     std::vector<Item> items;
     for (int i = 0; menu && i < menu->GetMenuItemCount(); ++i)
@@ -79,9 +105,13 @@ std::vector<Item> Items(CMenu* menu) {
 
 }  // namespace
 
-CAudioOutput& CAudioOutput::Default() {
+FakeAudioOutput& Output() {
     static FakeAudioOutput output(audioLog, 0xCC00CC00u);
     return output;
+}
+
+CAudioOutput& CAudioOutput::Default() {
+    return Output();
 }
 
 // The string table of this test: string 101 is whatever the test says.
@@ -144,4 +174,58 @@ TEST(MainWindow, ScreenReadersSeeTheButtonByItsTextAndTheSliderLabelledVolume) {
     EXPECT_EQ(button, "SOUND - On / Off");
     EXPECT_EQ(slider, "Volume");
     EXPECT_EQ(labelledBy, "Volume");
+}
+
+TEST(MainWindow, AVolumeReadLateIsTheStartLevelUnlessTheUserMovedTheSliderFirst) {
+    struct Case {
+        int userMove;  // where the user puts the slider before the answer; -1: nowhere
+        unsigned level;
+        const char* title;
+    } cases[] = {{-1, 102, "Vesk Noise 40"}, {50, 50, "Vesk Noise 19"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userMove);
+        // The service couldn't tell in time: it answers silence, then 102 (40 %).
+        Output().AnswerLate(0);
+        audioLog.calls.clear();
+        std::vector<std::string> early;
+        int sliderAtAnswer = -1;
+        std::string title;
+        RunMainWindow([&](CWnd& main) {
+            GtkRange* slider = GTK_RANGE(main.GetDlgItem(IDC_VOLUME)->m_hWnd->widget);
+            GtkWindow* window = GTK_WINDOW(main.m_hWnd->widget);
+            if (c.userMove >= 0) {
+                gtk_range_set_value(slider, c.userMove);
+                RunUntil(Wrote(static_cast<unsigned>(c.userMove)));
+            } else {
+                // Till the answer comes, the ticks write nothing and the caption stays.
+                RunFor(300000);
+                EXPECT_EQ(gtk_range_get_value(slider), 0);
+                EXPECT_EQ(std::string(gtk_window_get_title(window)), "Vesk Noise");
+            }
+            early = std::exchange(audioLog.calls, {});
+            Output().AnswerLate(0x66006600);
+            sliderAtAnswer = static_cast<int>(gtk_range_get_value(slider));
+            if (c.userMove < 0) RunUntil(Wrote(c.level));
+            RunFor(300000);  // and no further
+            title = gtk_window_get_title(window);
+        });
+        std::vector<std::string> glide;
+        for (unsigned level = 1; level <= 102; ++level) glide.push_back(VolumeCall(level));
+        if (c.userMove < 0) {
+            EXPECT_EQ(early, std::vector<std::string>{});
+            EXPECT_EQ(sliderAtAnswer, 102);
+            // From silence up, one step per tick, and the level again as the window closes.
+            glide.push_back(VolumeCall(102));
+            EXPECT_EQ(audioLog.calls, glide);
+        } else {
+            glide.resize(static_cast<std::size_t>(c.userMove));
+            EXPECT_EQ(early, glide);
+            EXPECT_EQ(sliderAtAnswer, c.userMove);
+            // Nothing more than the user's level as the window closes.
+            EXPECT_EQ(audioLog.calls, std::vector<std::string>{VolumeCall(50)});
+        }
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(Output().Listener(), nullptr);
+    }
+    Output().AnswerLate(0xCC00CC00u);
 }

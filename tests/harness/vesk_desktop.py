@@ -16,7 +16,8 @@ Callers find this module on PYTHONPATH (their launcher sets it) and use only the
 names in __all__, by group:
 
 basics     Failure, wait_until, LineReader (a child's output lines, each as it comes)
-servers    VolumeWatch (the server's volume of every stream), server_to_level
+servers    VolumeWatch (the server's volume of every stream), server_to_level,
+           server_ctl (stop, start, pause or resume the private server)
 display    desktop, Program (the program under test and its window), find_window, windows_of,
            window_pid, window_title, window_geometry, window_state, minimize, move_window,
            PropertySpy and TitleSpy (a window property's every value on X11), window_ids,
@@ -45,7 +46,7 @@ __all__ = [
     # basics
     "Failure", "wait_until", "LineReader",
     # servers
-    "VolumeWatch", "server_to_level",
+    "VolumeWatch", "server_to_level", "server_ctl",
     # display
     "desktop", "Program", "find_window", "windows_of", "window_pid", "window_title",
     "window_geometry", "window_state", "minimize", "move_window", "PropertySpy", "TitleSpy",
@@ -96,6 +97,12 @@ def title_for(level):
 def server_to_level(value):
     """The level a raw server volume stands for (65536 is full scale)."""
     return min(255, round(value / 256))
+
+
+def server_ctl(command):
+    """Stops, starts, pauses or resumes the private sound server (see
+    tests/harness/with-sound-server); returns once done."""
+    _run(os.environ["VESK_SOUND_SERVER_CTL"], command)
 
 
 class LineReader:

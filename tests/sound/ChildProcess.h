@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +27,8 @@ inline bool ChildLeaked() {
 template <class Body>
 std::string RunInChild(Body body) {
     int fds[2];
-    if (pipe(fds) != 0) return "pipe failed";
+    // Close-on-exec: a server the child starts must not hold the pipe open after it.
+    if (pipe2(fds, O_CLOEXEC) != 0) return "pipe failed";
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "resources/Resources.h"
@@ -10,6 +11,7 @@
 #include "tests/sound/ChildProcess.h"
 #include "tests/sound/MainLoop.h"
 #include "tests/sound/PulseObserver.h"
+#include "volume/CDeviceVolumeListener.h"
 #include "volume/pulse/CPulseAudioOutput.h"
 
 using namespace std::chrono_literals;
@@ -33,25 +35,50 @@ auto HasVolume(pa_volume_t expected) {
     };
 }
 
-// What a new process reads as device 0's volume. WirePlumber takes a stream's volume
-// into its memory a moment after the stream has it, and a process starting in that
-// moment gets the one before: so ask again, for a while, until the expected word comes.
+// What a new process reads as device 0's volume, once its stream has settled (on
+// PipeWire that takes longer than GetDeviceVolume waits). WirePlumber takes a stream's
+// volume into its memory a moment after the stream has it, and a process starting in
+// that moment gets the one before: so ask again, for a while, until the expected word
+// comes.
 std::string ReadInANewProcess(VolumeWord expected) {
     std::string read;
     for (int attempt = 0; attempt < 30 && read != Hex(expected); ++attempt) {
         if (attempt > 0) usleep(100000);
         read = RunInChild([] {
             CPulseAudioOutput output(Noise());
+            if (!WaitReady(output)) return std::string("not ready");
             return Hex(output.GetDeviceVolume());
         });
     }
     return read;
 }
 
-void RunControl(const char* command) {
+// "stop", "start", "pause" or "resume" the private server; true when done.
+bool Control(const char* command) {
     const char* ctl = std::getenv("VESK_SOUND_SERVER_CTL");
-    ASSERT_NE(ctl, nullptr) << "run under tests/harness/with-sound-server";
-    ASSERT_EQ(std::system((std::string(ctl) + " " + command).c_str()), 0) << command;
+    return ctl && std::system((std::string(ctl) + " " + command).c_str()) == 0;
+}
+
+void RunControl(const char* command) {
+    ASSERT_TRUE(Control(command)) << command << " (run under tests/harness/with-sound-server)";
+}
+
+// Keeps the volume the service tells it late.
+struct LateVolume final : CDeviceVolumeListener {
+    std::optional<VolumeWord> word;
+    void OnDeviceVolume(VolumeWord told) override { word = told; }
+};
+
+// A process that leaves the server remembering word for the program.
+void Remember(VolumeWord word) {
+    const std::string done = RunInChild([word] {
+        CPulseAudioOutput output(Noise());
+        output.SetDeviceVolume(word);
+        output.Close();
+        return std::string("done");
+    });
+    ASSERT_EQ(done, "done");
+    ASSERT_EQ(ReadInANewProcess(word), Hex(word));
 }
 
 }  // namespace
@@ -148,13 +175,7 @@ TEST(DeviceVolume, ASecondProcessReadsWhatTheFirstLeft) {
 }
 
 TEST(DeviceVolume, TheRememberedVolumeOutlivesTheServer) {
-    const std::string first = RunInChild([] {
-        CPulseAudioOutput output(Noise());
-        output.SetDeviceVolume(0x33003300);
-        output.Close();
-        return std::string("done");
-    });
-    ASSERT_EQ(first, "done");
+    Remember(0x33003300);
     RunControl("stop");
     RunControl("start");
     EXPECT_EQ(ReadInANewProcess(0x33003300), Hex(0x33003300));
@@ -200,18 +221,65 @@ TEST(DeviceVolume, SetAfterTheServerRestartedArrives) {
     EXPECT_TRUE(observer.WaitForStream(HasVolume(65025)));
 }
 
-TEST(NoServer, GetDeviceVolumeReadsFullWithinItsBound) {
+TEST(DeviceVolume, AServerThatAnswersLateHasItsVolumeToldAndKept) {
+    struct Case {
+        const char* away;  // how the server is away while the service starts...
+        const char* back;  // ...and comes back
+        bool closeFirst;   // the service closes as it comes back, before it has answered
+    };
+    const Case cases[] = {
+        {"pause", "resume", false},  // too busy to answer: a machine at login
+        {"pause", "resume", true},
+        {"stop", "start", false},  // not there yet
+    };
+    Remember(0x33003300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.away) + (c.closeFirst ? ", closed on " : ", then ") + c.back);
+        RunControl(c.away);
+        const std::string result = RunInChild([&c] {
+            CPulseAudioOutput output(Noise());
+            LateVolume late;
+            output.SetVolumeListener(&late);
+            const auto start = std::chrono::steady_clock::now();
+            const VolumeWord read = output.GetDeviceVolume();
+            if (read != 0 || std::chrono::steady_clock::now() - start > 1s)
+                return "read " + Hex(read) + " without the server";
+            // Set without knowing the server's volume: never to be sent in its place.
+            if (c.closeFirst) output.SetDeviceVolume(0);
+            if (!Control(c.back)) return std::string("not back");
+            if (c.closeFirst) {
+                output.Close();
+                return std::string(late.word ? "told" : "closed");
+            }
+            if (!RunUntil([&] { return late.word.has_value(); }, 20s)) return std::string("untold");
+            // And the stream still has it: nothing was sent in its place.
+            PulseObserver observer;
+            const auto stream = observer.WaitForStream([](const auto&) { return true; });
+            if (!stream || stream->volume.empty() ||
+                CPulseAudioOutput::PulseToChannel(stream->volume[0]) != 0x3300)
+                return std::string("changed");
+            return Hex(*late.word);
+        });
+        EXPECT_EQ(result, c.closeFirst ? "closed" : Hex(0x33003300));
+        EXPECT_EQ(ReadInANewProcess(0x33003300), Hex(0x33003300));
+    }
+}
+
+TEST(NoServer, GetDeviceVolumeReadsSilenceWithinItsBound) {
     CPulseAudioOutput output(Noise());
+    LateVolume late;
+    output.SetVolumeListener(&late);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(output.GetDeviceVolume(), 0xFFFFFFFFu);
+    EXPECT_EQ(output.GetDeviceVolume(), 0u);
     output.SetDeviceVolume(0x80008000);
     output.StartLoop();
     output.StopPlayback();
     output.Close();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(elapsed, 1500ms);
+    EXPECT_FALSE(late.word);
     // A retry in the background does no harm either.
     CPulseAudioOutput again(Noise());
     RunFor(1200ms);
-    EXPECT_EQ(again.GetDeviceVolume(), 0xFFFFFFFFu);
+    EXPECT_EQ(again.GetDeviceVolume(), 0u);
 }

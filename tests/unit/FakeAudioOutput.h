@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "volume/CAudioOutput.h"
+#include "volume/CDeviceVolumeListener.h"
 #include "volume/CTitleView.h"
 
 // Records every call, in order, as text: "vol 0x01000100", "start", "stop", "title Vesk Noise 0".
@@ -25,12 +26,20 @@ public:
     }
     void StartLoop() override { m_log.Add("start"); }
     void StopPlayback() override { m_log.Add("stop"); }
+    void SetVolumeListener(CDeviceVolumeListener* listener) override { m_listener = listener; }
 
     VolumeWord Device() const { return m_device; }
+    CDeviceVolumeListener* Listener() const { return m_listener; }
+    // What a service does when it learns the device's volume only after being asked.
+    void AnswerLate(VolumeWord word) {
+        m_device = word;
+        if (m_listener) m_listener->OnDeviceVolume(word);
+    }
 
 private:
     CallLog& m_log;
     VolumeWord m_device;
+    CDeviceVolumeListener* m_listener = nullptr;
 };
 
 class FakeTitleView : public CTitleView {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "volume/CDeviceVolumeListener.h"
 #include "volume/CWaveImage.h"
 #include "volume/pulse/MainContextWait.h"
 
@@ -13,7 +14,10 @@ namespace {
 constexpr const char* kAppName = "Vesk Noise";
 constexpr const char* kIconName = "vesk-noise";
 constexpr const char* kStreamName = "Noise";
-constexpr VolumeWord kFullVolume = 0xFFFFFFFF;
+// What GetDeviceVolume answers without the server's: a ramp started from it writes nothing.
+constexpr VolumeWord kUnknownVolume = 0;
+// Long enough for a server that isn't stalled, short enough to pass for at once.
+constexpr gint64 kAnswerMicroseconds = 200000;
 constexpr gint64 kWaitMicroseconds = 1000000;
 constexpr guint kAskAgainMilliseconds = 20;
 constexpr gint64 kStableMicroseconds = 300000;
@@ -224,6 +228,11 @@ gboolean CPulseAudioOutput::AskAgainCb(gpointer self) {
 
 void CPulseAudioOutput::Settle() {
     m_settled = true;
+    // Told first, so that a volume set in answer takes the place of one that waited.
+    if (m_answerLate && m_volumeKnown) {
+        m_answerLate = false;
+        if (m_listener) m_listener->OnDeviceVolume(m_serverVolume);
+    }
     if (m_unsent) SendVolume();
     // A loop that was on before the server went away resumes from its first sample,
     // once the level it must play at is confirmed.
@@ -255,12 +264,19 @@ bool CPulseAudioOutput::Connecting() const {
 }
 
 VolumeWord CPulseAudioOutput::GetDeviceVolume() {
-    if (m_closed) return kFullVolume;
-    const gint64 deadline = g_get_monotonic_time() + kWaitMicroseconds;
+    if (m_closed) return kUnknownVolume;
+    const gint64 deadline = g_get_monotonic_time() + kAnswerMicroseconds;
     // A fresh stream's first reading is taken as it settles; later ones ask anew.
     if (IsReady()) AskVolume();
-    RunUntil([this] { return (IsReady() && m_answered) || !Connecting(); }, deadline);
-    return IsReady() && m_answered && m_volumeKnown ? m_serverVolume : kFullVolume;
+    RunUntil(
+        [this] {
+            return (IsReady() && m_answered) || !Connecting() || (m_remembersLate && !IsReady());
+        },
+        deadline);
+    // Settled: this answer, or the one before if this one is slow.
+    if (IsReady()) return m_serverVolume;
+    m_answerLate = true;
+    return kUnknownVolume;
 }
 
 void CPulseAudioOutput::SetDeviceVolume(VolumeWord word) {
@@ -344,6 +360,10 @@ void CPulseAudioOutput::UpdateCork() {
 
 void CPulseAudioOutput::Close() {
     if (m_closed) return;
+    m_listener = nullptr;
+    // The server never said what it remembers for us: what was set meanwhile was set
+    // without knowing it, and must not replace it.
+    if (m_answerLate) m_haveWanted = m_unsent = false;
     // The sound ends with the program, not after the waits below.
     StopPlayback();
     // The server remembers the last volume it saw: let it see the last one asked for.

@@ -31,11 +31,16 @@ public:
     CPulseAudioOutput(const CPulseAudioOutput&) = delete;
     CPulseAudioOutput& operator=(const CPulseAudioOutput&) = delete;
 
-    // Waits about a second at most for the server's answer; 0xFFFFFFFF without one.
+    // Waits a moment at most for the stream's volume, so that a window can show it in
+    // its first frame; PipeWire's takes longer and isn't waited for. Without it, the
+    // answer is 0 and the listener is told the volume once the stream has settled at
+    // it; the volumes set meanwhile wait until then, and are dropped if the service
+    // closes first, so that a volume the program never knew is never overwritten.
     VolumeWord GetDeviceVolume() override;
     void SetDeviceVolume(VolumeWord word) override;
     void StartLoop() override;
     void StopPlayback() override;
+    void SetVolumeListener(CDeviceVolumeListener* listener) override { m_listener = listener; }
 
     // Waits, about a second at most, until the server has confirmed the last volume
     // set, then disconnects. Later calls do nothing. The destructor calls it.
@@ -101,7 +106,10 @@ private:
     std::optional<VolumeWord> m_lastAnswer;
     bool m_answered = false;     // the last question about the volume was answered
     bool m_volumeKnown = false;  // ...with a volume
-    VolumeWord m_serverVolume = 0xFFFFFFFF;
+    VolumeWord m_serverVolume = 0;
+    // GetDeviceVolume answered without the volume: the listener gets the settled one.
+    bool m_answerLate = false;
+    CDeviceVolumeListener* m_listener = nullptr;
 
     bool m_haveWanted = false;  // no volume is sent before the first SetDeviceVolume
     bool m_unsent = false;      // the latest request still waits for a ready stream
