@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "FakeAudioOutput.h"
 
 using Calls = std::vector<std::string>;
@@ -33,7 +36,8 @@ TEST(VolumeMapping, LevelToPercentRoundsDown) {
     const struct {
         Level level;
         unsigned percent;
-    } cases[] = {{0, 0}, {2, 0}, {3, 1}, {128, 50}, {204, 80}, {254, 99}, {255, 100}};
+    } cases[] = {{0, 0},    {2, 0},    {3, 1},    {127, 49}, {128, 50},
+                 {204, 80}, {252, 98}, {253, 99}, {254, 99}, {255, 100}};
     for (const auto& c : cases)
         EXPECT_EQ(CVolumeRamp::LevelToPercent(c.level), c.percent) << "level " << c.level;
 }
@@ -66,17 +70,34 @@ TEST_F(VolumeRampTest, RightChannelAloneGivesSilentTarget) {
 }
 
 TEST_F(VolumeRampTest, FadeInMakesOneStepPerTickThenStops) {
-    ramp.Init(CVolumeRamp::LevelToVolumeWord(204));
-    for (Level expected = 1; expected <= 204; ++expected) {
+    // Known steps of the climb to 204: its ends, and where the title's whole percent
+    // turns over (0 to 1 at level 3, 49 to 50 at 128, 79 to 80 at 204).
+    const std::map<Level, Calls> known = {
+        {1, {"vol 0x01000100", "title Vesk Noise 0"}},
+        {2, {"vol 0x02000200", "title Vesk Noise 0"}},
+        {3, {"vol 0x03000300", "title Vesk Noise 1"}},
+        {127, {"vol 0x7F007F00", "title Vesk Noise 49"}},
+        {128, {"vol 0x80008000", "title Vesk Noise 50"}},
+        {203, {"vol 0xCB00CB00", "title Vesk Noise 79"}},
+        {204, {"vol 0xCC00CC00", "title Vesk Noise 80"}},
+    };
+    ramp.Init(0xCC00CC00);
+    Calls titles;  // each title once, in the order shown
+    for (Level tick = 1; tick <= 204; ++tick) {
         ramp.Tick();
-        char text[32];
-        std::snprintf(text, sizeof text, "title Vesk Noise %u", expected * 100 / 255);
-        char vol[24];
-        std::snprintf(vol, sizeof vol, "vol 0x%08X", expected * 0x01000100u);
-        ASSERT_EQ(TakeCalls(), (Calls{vol, text})) << "tick " << expected;
+        const Calls calls = TakeCalls();
+        ASSERT_EQ(ramp.Current(), tick);
+        ASSERT_EQ(calls.size(), 2u) << "tick " << tick;
+        ASSERT_EQ(CVolumeRamp::VolumeWordToLevel(output.Device()), tick);
+        if (titles.empty() || titles.back() != calls[1]) titles.push_back(calls[1]);
+        if (const auto step = known.find(tick); step != known.end()) {
+            EXPECT_EQ(calls, step->second) << "tick " << tick;
+        }
     }
-    EXPECT_EQ(title.Title(), "Vesk Noise 80");
-    EXPECT_EQ(output.Device(), 0xCC00CC00u);
+    Calls everyPercent;
+    for (unsigned percent = 0; percent <= 80; ++percent)
+        everyPercent.push_back("title Vesk Noise " + std::to_string(percent));
+    EXPECT_EQ(titles, everyPercent) << "the title counts every percent on the way, in order";
     ramp.Tick();
     ramp.Tick();
     EXPECT_TRUE(log.calls.empty()) << "a tick at the target must do nothing";
@@ -97,28 +118,30 @@ TEST_F(VolumeRampTest, SetTargetActsOnlyAtNextTick) {
     EXPECT_EQ(ramp.Current(), 1u);
 }
 
-TEST_F(VolumeRampTest, RaisingTargetMidClimbContinuesFromWhereItStands) {
-    ramp.Init(CVolumeRamp::LevelToVolumeWord(10));
-    for (int i = 0; i < 5; ++i) ramp.Tick();
-    ramp.SetTarget(20);
-    TakeCalls();
-    ramp.Tick();
-    EXPECT_EQ(TakeCalls(), (Calls{"vol 0x06000600", "title Vesk Noise 2"}));
-}
-
-TEST_F(VolumeRampTest, LoweringTargetBelowCurrentTurnsAroundAtNextTick) {
-    ramp.Init(CVolumeRamp::LevelToVolumeWord(10));
-    for (int i = 0; i < 5; ++i) ramp.Tick();
-    ramp.SetTarget(2);
-    TakeCalls();
-    ramp.Tick();
-    EXPECT_EQ(TakeCalls(), (Calls{"vol 0x04000400", "title Vesk Noise 1"}));
-    ramp.Tick();
-    ramp.Tick();
-    EXPECT_EQ(ramp.Current(), 2u);
-    TakeCalls();
-    ramp.Tick();
-    EXPECT_TRUE(log.calls.empty());
+TEST_F(VolumeRampTest, NewTargetMidClimbTakesEffectFromWhereItStands) {
+    const struct {
+        const char* name;
+        Level target;
+        Calls nextTick;     // the step the next tick makes from level 5
+        int ticksToTarget;  // the further ticks until it stands at the target
+    } cases[] = {
+        {"raised", 20, {"vol 0x06000600", "title Vesk Noise 2"}, 14},
+        {"lowered below the current level", 2, {"vol 0x04000400", "title Vesk Noise 1"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ramp.Init(0x0A000A00);
+        for (int i = 0; i < 5; ++i) ramp.Tick();
+        ramp.SetTarget(c.target);
+        TakeCalls();
+        ramp.Tick();
+        EXPECT_EQ(TakeCalls(), c.nextTick);
+        for (int i = 0; i < c.ticksToTarget; ++i) ramp.Tick();
+        EXPECT_EQ(ramp.Current(), c.target);
+        TakeCalls();
+        ramp.Tick();
+        EXPECT_TRUE(TakeCalls().empty()) << "a tick at the target must do nothing";
+    }
 }
 
 TEST_F(VolumeRampTest, FullScaleIsWrittenAsAllOnes) {
