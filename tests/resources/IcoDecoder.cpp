@@ -1,7 +1,5 @@
 #include "IcoDecoder.h"
 
-#include <algorithm>
-
 namespace {
 std::uint32_t Read16(std::span<const std::uint8_t> b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8));
@@ -82,17 +80,4 @@ std::optional<std::vector<DecodedIcon>> DecodeIco(std::span<const std::uint8_t> 
         icons.push_back(std::move(*icon));
     }
     return icons;
-}
-
-std::vector<std::uint8_t> SingleEntryIco(std::span<const std::uint8_t> bytes, std::size_t index) {
-    const std::size_t entry = 6 + 16 * index;
-    const std::size_t size = Read32(bytes, entry + 8);
-    const std::size_t offset = Read32(bytes, entry + 12);
-    std::vector<std::uint8_t> out(22 + size);
-    out[2] = 1;  // an icon file
-    out[4] = 1;  // with one entry
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(entry), 12, out.begin() + 6);
-    out[18] = 22;  // the image follows the one-entry directory
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), size, out.begin() + 22);
-    return out;
 }

@@ -31,6 +31,3 @@ struct DecodedIcon {
 // Every image of the file in directory order, or nothing if any part is malformed
 // or disagrees with the directory.
 std::optional<std::vector<DecodedIcon>> DecodeIco(std::span<const std::uint8_t> bytes);
-
-// A file holding only entry `index` of `bytes` (a well-formed .ico file).
-std::vector<std::uint8_t> SingleEntryIco(std::span<const std::uint8_t> bytes, std::size_t index);

@@ -1,14 +1,17 @@
-// gdk-pixbuf, which the GTK program loads the icons with, reads them as the test's
-// own decoder does; and the theme PNGs are icon 128 pixel for pixel.
+// The icons as the GTK program loads them, through gdk-pixbuf, read as the test's own
+// decoder reads them; and the theme PNGs are icon 128 pixel for pixel. gdk-pixbuf needs
+// no display.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <string>
 
 #include "IcoDecoder.h"
+#include "framework/gtk/WindowImpl.h"
 #include "resources/Resources.h"
 #include "resources/resource.h"
 
@@ -67,24 +70,36 @@ void ExpectSamePixels(GdkPixbuf* pixbuf, const DecodedIcon& want) {
 }
 }  // namespace
 
-TEST(IconsInGdkPixbuf, EverySizeOfBothIconsDecodesAsWritten) {
+TEST(IconsInGdkPixbuf, BothIconsLoadAsWrittenAtEachSize) {
     for (unsigned id : std::initializer_list<unsigned>{IDR_MAINFRAME, IDI_PATTERN}) {
+        SCOPED_TRACE("icon " + std::to_string(id));
         const std::span<const std::uint8_t> bytes = FindResourceBytes(id, "ICON");
         const auto icons = DecodeIco(bytes);
-        ASSERT_TRUE(icons) << id;
-        // The whole file gives the largest image; each size alone gives itself.
-        SCOPED_TRACE("icon " + std::to_string(id));
+        ASSERT_TRUE(icons);
+        const auto big = std::ranges::find(*icons, 32, &DecodedIcon::width);
+        const auto small = std::ranges::find(*icons, 16, &DecodedIcon::width);
+        ASSERT_NE(big, icons->end());
+        ASSERT_NE(small, icons->end());
+        const HICON icon = gtkafx::LoadIconResource(id);
+        ASSERT_NE(icon, nullptr);
+        {
+            SCOPED_TRACE("the window's icon");
+            ExpectSamePixels(icon->big, *big);
+        }
+        {
+            SCOPED_TRACE("the small icon");
+            ExpectSamePixels(icon->small, *small);
+        }
+        EXPECT_EQ(gtkafx::LoadIconResource(id), icon) << "loaded once, then shared";
+        // The whole file, as a desktop's image loader takes it, gives the largest image.
         GdkPixbuf* whole = Load(bytes, "ico");
         ExpectSamePixels(whole, icons->front());
         if (whole) g_object_unref(whole);
-        for (std::size_t i = 0; i < icons->size(); ++i) {
-            SCOPED_TRACE(std::to_string((*icons)[i].width) + " x " +
-                         std::to_string((*icons)[i].width));
-            GdkPixbuf* one = Load(SingleEntryIco(bytes, i), "ico");
-            ExpectSamePixels(one, (*icons)[i]);
-            if (one) g_object_unref(one);
-        }
     }
+}
+
+TEST(IconsInGdkPixbuf, NoIconForANumberThatHoldsAnotherType) {
+    EXPECT_EQ(gtkafx::LoadIconResource(IDR_NOISE), nullptr);
 }
 
 TEST(IconsInGdkPixbuf, ThemePngsAreTheApplicationIcon) {
