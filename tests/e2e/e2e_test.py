@@ -165,8 +165,8 @@ class Program(unittest.TestCase):
         self.check_rise(prog, prog.started, 255)
 
     def test_start_counts_up_to_the_remembered_level(self):
-        """Slider keys glide step by step; Esc closes and the server remembers the level;
-        the next start counts the title up to it from silence."""
+        """With a level remembered from the last run, the next start counts the title up
+        to it from silence, and the server sees every step of the way."""
         self.first_run_at(204)
 
         prog = self.start()
@@ -190,11 +190,17 @@ class Program(unittest.TestCase):
             self.assertEqual(counted, ["Vesk Noise"] + [f"Vesk Noise {p}" for p in range(81)])
         self.assertEqual(prog.title(), "Vesk Noise 80")
 
-        # Slider keys, both ways: every step reaches the server.
+    def test_slider_keys_glide_every_step(self):
+        """Slider keys, both ways, to the end, by a step and by a page: the volume glides
+        there step by step, and every step reaches the server."""
+        prog = self.start()
+        # The title first: a new stream stands at full volume before the fade-in.
+        prog.spy.wait_title(title_for(255), SWEEP)
+        self.settle(prog, 255)
         mark = time.monotonic()
         prog.key("Tab", "Home")
         self.settle(prog, 0)
-        check_steps(self.watch.glide(prog.pid, mark), 204, 0)
+        check_steps(self.watch.glide(prog.pid, mark), 255, 0)
         mark = time.monotonic()
         prog.key("Right", repeat=3)
         self.settle(prog, 3)
@@ -204,10 +210,18 @@ class Program(unittest.TestCase):
         self.settle(prog, 54)
         check_steps(self.watch.glide(prog.pid, mark), 3, 54)
 
+    def test_escape_closes_and_the_server_remembers_the_level(self):
+        """Esc closes the window and the program ends with status 0; the server keeps the
+        level the slider was left at, also in a session that began at a remembered one."""
+        self.first_run_at(204)
+        prog = self.start()
+        self.settle(prog, 204)
+        prog.key("Tab", "Page_Up", "Page_Up", "Page_Up")
+        self.settle(prog, 51)
         prog.key("Escape")
         self.assertEqual(prog.wait_exit(CLOSE), 0)
         self.watch.wait_removed(prog.pid, CLOSE)
-        self.assertEqual(self.watch.level(prog.pid), 54)
+        self.assertEqual(self.watch.level(prog.pid), 51)
 
     def test_window_keeps_its_size_while_the_title_counts(self):
         """The window has its template's fixed size: a title that grows from "Vesk Noise 0"
