@@ -12,7 +12,7 @@ import warnings
 import pyatspi
 from gi.repository import GLib
 
-from vesk_desktop import Failure, wait_until
+from vesk_basics import Failure, wait_until
 
 __all__ = ["accessible_window", "descendant", "press", "action_names"]
 
