@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "framework/AfxAssert.h"
 #include "framework/CDialog.h"
 #include "framework/DialogTemplate.h"
 #include "framework/gtk/GtkClientArea.h"
@@ -214,7 +215,7 @@ INT_PTR CDialog::DoModal() {
 }
 
 void CDialog::EndDialog(int nResult) {
-    if (m_hWnd == nullptr) return;
+    AFX_ASSERT(m_hWnd != nullptr);
     m_hWnd->ended = true;
     m_hWnd->result = nResult;
     if (m_hWnd->loop) g_main_loop_quit(m_hWnd->loop);

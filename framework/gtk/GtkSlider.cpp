@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/AfxAssert.h"
 #include "framework/CSliderCtrl.h"
 
 namespace {
@@ -162,28 +163,29 @@ GtkWidget* gtkafx::MakeSlider(HWND h) {
 }
 
 void CSliderCtrl::SetRangeMin(int nMin, BOOL) {
-    if (m_hWnd == nullptr) return;
+    AFX_ASSERT(m_hWnd != nullptr);
     SetRange(m_hWnd, nMin, std::max<double>(nMin, gtk_adjustment_get_upper(Adjustment(m_hWnd))));
 }
 
 void CSliderCtrl::SetRangeMax(int nMax, BOOL) {
-    if (m_hWnd == nullptr) return;
+    AFX_ASSERT(m_hWnd != nullptr);
     SetRange(m_hWnd, std::min<double>(nMax, gtk_adjustment_get_lower(Adjustment(m_hWnd))), nMax);
 }
 
 void CSliderCtrl::SetPos(int nPos) {
-    if (m_hWnd == nullptr) return;
+    AFX_ASSERT(m_hWnd != nullptr);
     m_hWnd->settingPos = true;
     gtk_range_set_value(GTK_RANGE(m_hWnd->widget), nPos);
     m_hWnd->settingPos = false;
 }
 
 void CSliderCtrl::SetTicFreq(int nFreq) {
-    if (m_hWnd == nullptr) return;
+    AFX_ASSERT(m_hWnd != nullptr);
     State(m_hWnd).ticFreq = nFreq;
     Retick(m_hWnd);
 }
 
 int CSliderCtrl::GetPos() const {
-    return m_hWnd ? Pos(m_hWnd) : 0;
+    AFX_ASSERT(m_hWnd != nullptr);
+    return Pos(m_hWnd);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "framework/AfxAssert.h"
 #include "framework/gtk/GtkControls.h"
 #include "framework/gtk/WindowImpl.h"
 
@@ -33,7 +34,9 @@ void OnActivate(GtkMenuItem* item, gpointer data) {
 }  // namespace
 
 void gtkafx::PopupSystemMenu(HWND h, const GdkEvent* trigger) {
-    if (h == nullptr || !h->hasSysMenu || !GTK_IS_WINDOW(h->widget)) return;
+    AFX_ASSERT(h != nullptr);
+    // Keys ask for it in any window; one without WS_SYSMENU has none to show.
+    if (!h->hasSysMenu || !GTK_IS_WINDOW(h->widget)) return;
     GtkWidget* menu = gtk_menu_new();
     gtk_menu_attach_to_widget(GTK_MENU(menu), h->widget, nullptr);
     for (const auto& item : h->sysMenuItems.items) {

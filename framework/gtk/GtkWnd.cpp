@@ -1,20 +1,23 @@
 // CWnd's window services on GTK 3.
 #include <gtk/gtk.h>
 
+#include "framework/AfxAssert.h"
 #include "framework/CWnd.h"
 #include "framework/gtk/GtkTimer.h"
 #include "framework/gtk/WindowImpl.h"
 
 LRESULT gtkafx::Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return hWnd && hWnd->wnd ? hWnd->wnd->WindowProc(message, wParam, lParam) : 0;
+    AFX_ASSERT(hWnd != nullptr && hWnd->wnd != nullptr);
+    return hWnd->wnd->WindowProc(message, wParam, lParam);
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd) {
+    // No handle stands for no window, as the system's does.
     return hWnd ? hWnd->wnd : nullptr;
 }
 
 void CWnd::SetWindowText(LPCTSTR text) {
-    if (m_hWnd == nullptr || m_hWnd->widget == nullptr) return;
+    AFX_ASSERT(m_hWnd != nullptr);
     GtkWidget* w = m_hWnd->widget;
     const char* t = text ? text : "";
     if (GTK_IS_WINDOW(w)) {
@@ -27,14 +30,14 @@ void CWnd::SetWindowText(LPCTSTR text) {
 }
 
 CWnd* CWnd::GetDlgItem(int nID) const {
-    if (m_hWnd == nullptr) return nullptr;
+    AFX_ASSERT(m_hWnd != nullptr);
     for (const auto& child : m_hWnd->children)
         if (child->id == nID) return child->wnd;
     return nullptr;
 }
 
 BOOL CWnd::ShowWindow(int nCmdShow) {
-    if (m_hWnd == nullptr || m_hWnd->widget == nullptr) return FALSE;
+    AFX_ASSERT(m_hWnd != nullptr);
     GtkWidget* w = m_hWnd->widget;
     const BOOL wasVisible = gtk_widget_get_visible(w);
     if (nCmdShow == SW_HIDE)
@@ -46,7 +49,7 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
 
 BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT nFlags) {
     // Only placing without a change of z-order is offered; children keep their order.
-    if (m_hWnd == nullptr || m_hWnd->widget == nullptr) return FALSE;
+    AFX_ASSERT(m_hWnd != nullptr);
     GtkWidget* w = m_hWnd->widget;
     if (GTK_IS_WINDOW(w)) {
         if (!(nFlags & SWP_NOMOVE)) gtk_window_move(GTK_WINDOW(w), x, y);
@@ -60,9 +63,7 @@ BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT nFlags) 
 }
 
 void CWnd::GetClientRect(RECT* rect) const {
-    if (rect == nullptr) return;
-    *rect = CRect();
-    if (m_hWnd == nullptr) return;
+    AFX_ASSERT(m_hWnd != nullptr && rect != nullptr);
     if (m_hWnd->client) {
         *rect = m_hWnd->client_rect;
         return;
@@ -73,26 +74,30 @@ void CWnd::GetClientRect(RECT* rect) const {
 }
 
 BOOL CWnd::IsIconic() const {
-    return m_hWnd && m_hWnd->iconic;
+    AFX_ASSERT(m_hWnd != nullptr);
+    return m_hWnd->iconic;
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*) {
-    if (m_hWnd == nullptr) return 0;
+    AFX_ASSERT(m_hWnd != nullptr);
     gtkafx::StartTimer(m_hWnd, nIDEvent, nElapse);
     return nIDEvent;
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    AFX_ASSERT(m_hWnd != nullptr);
     return gtkafx::Send(m_hWnd, message, wParam, lParam);
 }
 
 CMenu* CWnd::GetSystemMenu(BOOL) const {
-    if (m_hWnd == nullptr || !m_hWnd->hasSysMenu) return nullptr;
+    AFX_ASSERT(m_hWnd != nullptr);
+    // A window without WS_SYSMENU has none.
+    if (!m_hWnd->hasSysMenu) return nullptr;
     return &m_hWnd->sysMenu;
 }
 
 BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
-    if (pParent == nullptr || pParent->m_hWnd == nullptr) return FALSE;
+    AFX_ASSERT(pParent != nullptr && pParent->m_hWnd != nullptr);
     for (const auto& child : pParent->m_hWnd->children) {
         if (child->id != static_cast<int>(nID)) continue;
         child->wnd = this;
@@ -134,7 +139,7 @@ void SetIcons(HWND h) {
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND h = m_hWnd;
-    if (h == nullptr) return 0;
+    AFX_ASSERT(h != nullptr);
     switch (message) {
         case WM_SYSCOMMAND:
             if (!GTK_IS_WINDOW(h->widget)) return 0;
