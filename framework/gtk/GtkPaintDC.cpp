@@ -7,7 +7,9 @@
 
 CPaintDC::CPaintDC(CWnd* pWnd) : m_hDC(nullptr), m_pWnd(pWnd) {
     AFX_ASSERT(pWnd != nullptr && pWnd->m_hWnd != nullptr);
-    m_hDC = pWnd->m_hWnd->paintDC;
+    // Only dialogs are painted through WM_PAINT; a control has no context of its own.
+    const DialogState* dialog = pWnd->m_hWnd->Dialog();
+    m_hDC = dialog ? dialog->paintDC : nullptr;
     // Outside a paint there is nothing to draw on; ask for one instead.
     if (m_hDC == nullptr) gtk_widget_queue_draw(pWnd->m_hWnd->widget);
 }

@@ -36,10 +36,11 @@ void OnActivate(GtkMenuItem* item, gpointer data) {
 void gtkafx::PopupSystemMenu(HWND h, const GdkEvent* trigger) {
     AFX_ASSERT(h != nullptr);
     // Keys ask for it in any window; one without WS_SYSMENU has none to show.
-    if (!h->hasSysMenu || !GTK_IS_WINDOW(h->widget)) return;
+    const DialogState* d = h->Dialog();
+    if (d == nullptr || !d->hasSysMenu) return;
     GtkWidget* menu = gtk_menu_new();
     gtk_menu_attach_to_widget(GTK_MENU(menu), h->widget, nullptr);
-    for (const auto& item : h->sysMenuItems.items) {
+    for (const auto& item : d->sysMenuItems.items) {
         GtkWidget* w;
         if (item.flags & MF_SEPARATOR) {
             w = gtk_separator_menu_item_new();
@@ -62,15 +63,15 @@ void gtkafx::PopupSystemMenu(HWND h, const GdkEvent* trigger) {
                      }),
                      nullptr);
     const bool byPointer = trigger && (trigger->type == GDK_BUTTON_PRESS);
-    if (byPointer && !(h->titleIcon &&
+    if (byPointer && !(d->titleIcon &&
                        gtk_widget_is_ancestor(gtk_get_event_widget(const_cast<GdkEvent*>(trigger)),
-                                              gtk_widget_get_parent(h->titleIcon)))) {
+                                              gtk_widget_get_parent(d->titleIcon)))) {
         gtk_menu_popup_at_pointer(GTK_MENU(menu), trigger);
-    } else if (h->titleIcon && gtk_widget_get_mapped(h->titleIcon)) {
-        gtk_menu_popup_at_widget(GTK_MENU(menu), h->titleIcon, GDK_GRAVITY_SOUTH_WEST,
+    } else if (d->titleIcon && gtk_widget_get_mapped(d->titleIcon)) {
+        gtk_menu_popup_at_widget(GTK_MENU(menu), d->titleIcon, GDK_GRAVITY_SOUTH_WEST,
                                  GDK_GRAVITY_NORTH_WEST, trigger);
     } else {
-        gtk_menu_popup_at_widget(GTK_MENU(menu), h->client, GDK_GRAVITY_NORTH_WEST,
+        gtk_menu_popup_at_widget(GTK_MENU(menu), d->client, GDK_GRAVITY_NORTH_WEST,
                                  GDK_GRAVITY_NORTH_WEST, trigger);
     }
     if (!byPointer) gtk_menu_shell_select_first(GTK_MENU_SHELL(menu), FALSE);
