@@ -16,19 +16,20 @@ struct Choice {
 
 // The command goes to the window once the menu is gone, as from the classic menu loop.
 gboolean DeliverChoice(gpointer data) {
-    auto* choice = static_cast<Choice*>(data);
+    const auto* choice = static_cast<const Choice*>(data);
     // Unless the window has gone meanwhile.
     const auto& open = gtkafx::ModalStack();
     if (std::find(open.begin(), open.end(), choice->hWnd) != open.end())
         gtkafx::Send(choice->hWnd, WM_SYSCOMMAND, choice->id, 0);
-    delete choice;
     return G_SOURCE_REMOVE;
 }
 
 void OnActivate(GtkMenuItem* item, gpointer data) {
     auto* h = static_cast<HWND>(data);
     const auto id = static_cast<UINT>(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "id")));
-    g_idle_add_full(G_PRIORITY_HIGH_IDLE, DeliverChoice, new Choice{h, id}, nullptr);
+    // The source owns the choice, run or removed.
+    g_idle_add_full(G_PRIORITY_HIGH_IDLE, DeliverChoice, new Choice{h, id},
+                    [](gpointer choice) { delete static_cast<Choice*>(choice); });
 }
 
 }  // namespace
