@@ -2,6 +2,7 @@
 #include "framework/gtk/GtkControls.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "framework/gtk/GtkSlider.h"
 
@@ -40,16 +41,29 @@ void OnClicked(GtkButton*, gpointer data) {
                  reinterpret_cast<LPARAM>(h));
 }
 
-std::string PlainText(const char* text) {
+// Text in the '&' syntax with its mnemonic marker and its underscores spelled anew.
+std::string Respell(const char* text, std::string_view marker, std::string_view underscore) {
     std::string out;
     for (const char* p = text; p && *p; ++p) {
         if (*p == '&') {
-            if (p[1] != '&') continue;
-            ++p;
+            if (p[1] == '&') {
+                out += '&';
+                ++p;
+            } else {
+                out += marker;
+            }
+        } else if (*p == '_') {
+            out += underscore;
+        } else {
+            out += *p;
         }
-        out += *p;
     }
     return out;
+}
+
+// What the text reads as, without its mnemonic marker.
+std::string PlainText(const char* text) {
+    return Respell(text, "", "_");
 }
 
 GtkWidget* MakeStatic(HWND h, const DialogItemTemplate& item, int& cx, int& cy) {
@@ -83,22 +97,7 @@ GtkWidget* MakeStatic(HWND h, const DialogItemTemplate& item, int& cx, int& cy) 
 }  // namespace
 
 std::string gtkafx::MnemonicText(const char* text) {
-    std::string out;
-    for (const char* p = text; p && *p; ++p) {
-        if (*p == '&') {
-            if (p[1] == '&') {
-                out += '&';
-                ++p;
-            } else {
-                out += '_';
-            }
-        } else if (*p == '_') {
-            out += "__";
-        } else {
-            out += *p;
-        }
-    }
-    return out;
+    return Respell(text, "_", "__");
 }
 
 void gtkafx::CreateControl(HWND dialog, const DialogItemTemplate& item, const DialogUnits& du) {
@@ -157,8 +156,8 @@ void gtkafx::FinishControls(HWND dialog) {
         int bestGap = 0;
         for (const auto& other : d.children) {
             if (!GTK_IS_LABEL(other->widget)) continue;
-            gtk_container_child_get(GTK_CONTAINER(d.client), other->widget, "x", &lx, "y",
-                                    &ly, nullptr);
+            gtk_container_child_get(GTK_CONTAINER(d.client), other->widget, "x", &lx, "y", &ly,
+                                    nullptr);
             const int gap = cy - ly;
             if (gap < 0) continue;
             if (best == nullptr || gap < bestGap) {

@@ -41,8 +41,7 @@ TEST(Misuse, AWrapperWithoutItsHandleStopsTheProgramAndNamesTheCheck) {
          }},
         {"AppendMenu", [] { CMenu().AppendMenu(MF_STRING, 1, "x"); }},
     };
-    for (const Misuse& c : cases)
-        EXPECT_DEATH(c.call(), "assertion failed: .*m_h") << c.name;
+    for (const Misuse& c : cases) EXPECT_DEATH(c.call(), "assertion failed: .*m_h") << c.name;
 }
 
 }  // namespace
