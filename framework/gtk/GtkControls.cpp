@@ -67,7 +67,7 @@ std::string PlainText(const char* text) {
 }
 
 GtkWidget* MakeStatic(HWND h, const DialogItemTemplate& item, int& cx, int& cy) {
-    if ((item.style & 0x1F) == SS_ICON) {
+    if ((item.style & SS_TYPEMASK) == SS_ICON) {
         h->AsControl().kind = IconState{gtkafx::LoadIconResource(item.imageId)};
         GtkWidget* area = gtk_drawing_area_new();
         // No window of its own, so it never covers the input of the controls above it.
@@ -85,11 +85,13 @@ GtkWidget* MakeStatic(HWND h, const DialogItemTemplate& item, int& cx, int& cy) 
     gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
     // Wrapped to the control's width: its natural width would widen the whole window.
     gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
-    const DWORD align = item.style & 0x3;
-    gtk_label_set_justify(GTK_LABEL(label), align == SS_CENTER ? GTK_JUSTIFY_CENTER
-                                            : align == 2       ? GTK_JUSTIFY_RIGHT
-                                                               : GTK_JUSTIFY_LEFT);
-    gtk_label_set_xalign(GTK_LABEL(label), align == SS_CENTER ? 0.5f : align == 2 ? 1.0f : 0.0f);
+    const DWORD align = item.style & (SS_LEFT | SS_CENTER | SS_RIGHT);
+    gtk_label_set_justify(GTK_LABEL(label), align == SS_CENTER  ? GTK_JUSTIFY_CENTER
+                                            : align == SS_RIGHT ? GTK_JUSTIFY_RIGHT
+                                                                : GTK_JUSTIFY_LEFT);
+    gtk_label_set_xalign(GTK_LABEL(label), align == SS_CENTER  ? 0.5f
+                                           : align == SS_RIGHT ? 1.0f
+                                                               : 0.0f);
     gtk_label_set_yalign(GTK_LABEL(label), (item.style & SS_CENTERIMAGE) ? 0.5f : 0.0f);
     return label;
 }
