@@ -9,10 +9,15 @@
 
 namespace {
 
+// A command of the menu, for the window it was opened on.
 struct Choice {
     HWND hWnd;
     UINT id;
 };
+
+void DeleteChoice(gpointer choice) {
+    delete static_cast<Choice*>(choice);
+}
 
 // The command goes to the window once the menu is gone, as from the classic menu loop.
 gboolean DeliverChoice(gpointer data) {
@@ -24,12 +29,10 @@ gboolean DeliverChoice(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void OnActivate(GtkMenuItem* item, gpointer data) {
-    auto* h = static_cast<HWND>(data);
-    const auto id = static_cast<UINT>(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "id")));
-    // The source owns the choice, run or removed.
-    g_idle_add_full(G_PRIORITY_HIGH_IDLE, DeliverChoice, new Choice{h, id},
-                    [](gpointer choice) { delete static_cast<Choice*>(choice); });
+void OnActivate(GtkMenuItem*, gpointer data) {
+    // The source owns its copy of the item's choice, run or removed.
+    g_idle_add_full(G_PRIORITY_HIGH_IDLE, DeliverChoice, new Choice(*static_cast<Choice*>(data)),
+                    DeleteChoice);
 }
 
 }  // namespace
@@ -47,8 +50,10 @@ void gtkafx::PopupSystemMenu(HWND h, const GdkEvent* trigger) {
             w = gtk_separator_menu_item_new();
         } else {
             w = gtk_menu_item_new_with_mnemonic(MnemonicText(item.text.c_str()).c_str());
-            g_object_set_data(G_OBJECT(w), "id", GUINT_TO_POINTER(item.id));
-            g_signal_connect(w, "activate", G_CALLBACK(OnActivate), h);
+            // The item owns its choice.
+            g_signal_connect_data(
+                w, "activate", G_CALLBACK(OnActivate), new Choice{h, item.id},
+                [](gpointer choice, GClosure*) { DeleteChoice(choice); }, GConnectFlags{});
         }
         gtk_widget_show(w);
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), w);
