@@ -8,6 +8,9 @@
 class CCmdTarget;
 class CWnd;
 
+// Marks a member function as a message handler, for the reader only.
+#define afx_msg
+
 using AFX_THUNK = LRESULT (*)(CCmdTarget* target, WPARAM wParam, LPARAM lParam);
 
 struct AFX_MSGMAP_ENTRY {

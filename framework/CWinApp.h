@@ -4,10 +4,6 @@
 
 class CWnd;
 
-#ifndef afx_msg
-#define afx_msg
-#endif
-
 // The one application object. The entry point calls its InitInstance; the program's
 // whole run happens inside that call.
 class CWinApp : public CCmdTarget {

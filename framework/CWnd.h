@@ -7,10 +7,6 @@ class CWnd;
 // Scroll notifications name their sender; any window will do for it.
 using CScrollBar = CWnd;
 
-#ifndef afx_msg
-#define afx_msg
-#endif
-
 // A window or a control. The portable part routes messages through the maps; the
 // backend implements the window services on its own toolkit.
 class CWnd : public CCmdTarget {

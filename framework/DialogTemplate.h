@@ -5,12 +5,13 @@
 #include "framework/AfxTypes.h"
 
 // A dialog's window template, in dialog units, as portable data: each backend builds
-// the same window from it.
+// the same window from it. Written with designated initializers; what a template leaves
+// out is the default given here.
 struct DialogItemTemplate {
-    const char* windowClass;  // "Button", "Static", "msctls_trackbar32"
-    const char* text;         // nullptr when the item shows an image
-    UINT imageId;             // the icon of an SS_ICON static
-    int id;                   // -1 for none
+    const char* windowClass;     // "Button", "Static", "msctls_trackbar32"
+    const char* text = nullptr;  // nullptr when the item shows an image
+    UINT imageId = 0;            // the icon of an SS_ICON static
+    int id = -1;                 // -1 for none
     short x, y, cx, cy;
     DWORD style;  // WS_CHILD is implied
 };
@@ -18,8 +19,9 @@ struct DialogItemTemplate {
 struct DialogTemplate {
     UINT id;
     DWORD style;
-    DWORD exStyle;
-    short x, y, cx, cy;
+    DWORD exStyle = 0;
+    short x = 0, y = 0;  // 0, 0: centred over the owner, or on the screen
+    short cx, cy;
     const char* caption;
     WORD pointSize;
     const char* typeface;

@@ -3,17 +3,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "resources/LittleEndian.h"
+
 namespace {
-
-std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-unsigned ReadU16(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<unsigned>(bytes[at]) | static_cast<unsigned>(bytes[at + 1]) << 8;
-}
 
 bool IsId(std::span<const std::uint8_t> bytes, std::size_t at, const char (&id)[5]) {
     return std::memcmp(bytes.data() + at, id, 4) == 0;
@@ -30,7 +22,7 @@ std::optional<CWaveImage> CWaveImage::Parse(std::span<const std::uint8_t> bytes)
         return std::nullopt;
     // The RIFF size must fit what we hold: a shorter image is a truncated one. Bytes after
     // the RIFF chunk are not ours to read.
-    const std::size_t riffSize = ReadU32(bytes, 4);
+    const std::size_t riffSize = ReadLe32(bytes.data() + 4);
     if (riffSize < 4 || riffSize > bytes.size() - kHeaderSize) return std::nullopt;
     const std::size_t end = kHeaderSize + riffSize;
 
@@ -41,7 +33,7 @@ std::optional<CWaveImage> CWaveImage::Parse(std::span<const std::uint8_t> bytes)
     std::size_t at = 12;
     while (at < end) {
         if (end - at < kHeaderSize) return std::nullopt;
-        const std::size_t size = ReadU32(bytes, at + 4);
+        const std::size_t size = ReadLe32(bytes.data() + at + 4);
         const std::size_t body = at + kHeaderSize;
         if (size > end - body) return std::nullopt;
         // First of each wins; LIST, DISP and anything unknown ride along unread.
@@ -57,11 +49,11 @@ std::optional<CWaveImage> CWaveImage::Parse(std::span<const std::uint8_t> bytes)
     }
     if (!haveFormat || !haveData || format.size() < kFormatSize) return std::nullopt;
 
-    const unsigned tag = ReadU16(format, 0);
-    const unsigned channels = ReadU16(format, 2);
-    const unsigned rate = ReadU32(format, 4);
-    const unsigned blockAlign = ReadU16(format, 12);
-    const unsigned bits = ReadU16(format, 14);
+    const unsigned tag = ReadLe16(format.data());
+    const unsigned channels = ReadLe16(format.data() + 2);
+    const unsigned rate = ReadLe32(format.data() + 4);
+    const unsigned blockAlign = ReadLe16(format.data() + 12);
+    const unsigned bits = ReadLe16(format.data() + 14);
     if (tag != kFormatPcm || bits != 16 || channels == 0 || rate == 0 || blockAlign != channels * 2)
         return std::nullopt;
     if (data.empty() || data.size() % blockAlign != 0) return std::nullopt;

@@ -2,6 +2,7 @@
 #include "framework/gtk/GtkControls.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "framework/gtk/GtkSlider.h"
 
@@ -9,8 +10,8 @@ namespace {
 
 // Statics draw their icon stretched to the control, pixels kept square and crisp.
 gboolean DrawImage(GtkWidget* widget, cairo_t* cr, gpointer data) {
-    auto* h = static_cast<HWND>(data);
-    gtkafx::DrawIconStretched(cr, h->image, gtk_widget_get_allocated_width(widget),
+    const auto& icon = std::get<IconState>(static_cast<HWND>(data)->AsControl().kind);
+    gtkafx::DrawIconStretched(cr, icon.image, gtk_widget_get_allocated_width(widget),
                               gtk_widget_get_allocated_height(widget));
     return TRUE;
 }
@@ -34,25 +35,40 @@ gboolean PaintDialogColour(GtkWidget* widget, cairo_t* cr, gpointer) {
 
 void OnClicked(GtkButton*, gpointer data) {
     auto* h = static_cast<HWND>(data);
-    gtkafx::Send(h->parent, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(h->id), BN_CLICKED),
+    const ControlState& control = h->AsControl();
+    gtkafx::Send(control.parent, WM_COMMAND,
+                 MAKEWPARAM(static_cast<unsigned>(control.id), BN_CLICKED),
                  reinterpret_cast<LPARAM>(h));
 }
 
-std::string PlainText(const char* text) {
+// Text in the '&' syntax with its mnemonic marker and its underscores spelled anew.
+std::string Respell(const char* text, std::string_view marker, std::string_view underscore) {
     std::string out;
     for (const char* p = text; p && *p; ++p) {
         if (*p == '&') {
-            if (p[1] != '&') continue;
-            ++p;
+            if (p[1] == '&') {
+                out += '&';
+                ++p;
+            } else {
+                out += marker;
+            }
+        } else if (*p == '_') {
+            out += underscore;
+        } else {
+            out += *p;
         }
-        out += *p;
     }
     return out;
 }
 
+// What the text reads as, without its mnemonic marker.
+std::string PlainText(const char* text) {
+    return Respell(text, "", "_");
+}
+
 GtkWidget* MakeStatic(HWND h, const DialogItemTemplate& item, int& cx, int& cy) {
-    if ((item.style & 0x1F) == SS_ICON) {
-        h->image = gtkafx::LoadIconResource(item.imageId);
+    if ((item.style & SS_TYPEMASK) == SS_ICON) {
+        h->AsControl().kind = IconState{gtkafx::LoadIconResource(item.imageId)};
         GtkWidget* area = gtk_drawing_area_new();
         // No window of its own, so it never covers the input of the controls above it.
         gtk_widget_set_has_window(area, FALSE);
@@ -69,11 +85,13 @@ GtkWidget* MakeStatic(HWND h, const DialogItemTemplate& item, int& cx, int& cy) 
     gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
     // Wrapped to the control's width: its natural width would widen the whole window.
     gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
-    const DWORD align = item.style & 0x3;
-    gtk_label_set_justify(GTK_LABEL(label), align == SS_CENTER ? GTK_JUSTIFY_CENTER
-                                            : align == 2       ? GTK_JUSTIFY_RIGHT
-                                                               : GTK_JUSTIFY_LEFT);
-    gtk_label_set_xalign(GTK_LABEL(label), align == SS_CENTER ? 0.5f : align == 2 ? 1.0f : 0.0f);
+    const DWORD align = item.style & (SS_LEFT | SS_CENTER | SS_RIGHT);
+    gtk_label_set_justify(GTK_LABEL(label), align == SS_CENTER  ? GTK_JUSTIFY_CENTER
+                                            : align == SS_RIGHT ? GTK_JUSTIFY_RIGHT
+                                                                : GTK_JUSTIFY_LEFT);
+    gtk_label_set_xalign(GTK_LABEL(label), align == SS_CENTER  ? 0.5f
+                                           : align == SS_RIGHT ? 1.0f
+                                                               : 0.0f);
     gtk_label_set_yalign(GTK_LABEL(label), (item.style & SS_CENTERIMAGE) ? 0.5f : 0.0f);
     return label;
 }
@@ -81,34 +99,20 @@ GtkWidget* MakeStatic(HWND h, const DialogItemTemplate& item, int& cx, int& cy) 
 }  // namespace
 
 std::string gtkafx::MnemonicText(const char* text) {
-    std::string out;
-    for (const char* p = text; p && *p; ++p) {
-        if (*p == '&') {
-            if (p[1] == '&') {
-                out += '&';
-                ++p;
-            } else {
-                out += '_';
-            }
-        } else if (*p == '_') {
-            out += "__";
-        } else {
-            out += *p;
-        }
-    }
-    return out;
+    return Respell(text, "_", "__");
 }
 
 void gtkafx::CreateControl(HWND dialog, const DialogItemTemplate& item, const DialogUnits& du) {
-    auto child = std::make_unique<HWND__>();
+    auto child = std::make_unique<HWND__>(std::in_place_type<ControlState>);
     HWND h = child.get();
-    h->parent = dialog;
-    h->id = item.id;
+    ControlState& control = h->AsControl();
+    control.parent = dialog;
+    control.id = item.id;
     h->windowClass = item.windowClass ? item.windowClass : "";
     h->style = item.style;
-    h->own = std::make_unique<CWnd>();
-    h->own->m_hWnd = h;
-    h->wnd = h->own.get();
+    control.standIn = std::make_unique<CWnd>();
+    control.standIn->m_hWnd = h;
+    h->wnd = control.standIn.get();
 
     int x = du.ToPixelsX(item.x), y = du.ToPixelsY(item.y);
     int cx = du.ToPixelsX(item.cx), cy = du.ToPixelsY(item.cy);
@@ -127,33 +131,35 @@ void gtkafx::CreateControl(HWND dialog, const DialogItemTemplate& item, const Di
         g_signal_connect(w, "draw", G_CALLBACK(PaintDialogColour), nullptr);
     gtk_widget_set_can_focus(w, (item.style & WS_TABSTOP) != 0);
     gtk_widget_set_size_request(w, cx, cy);
-    gtk_fixed_put(GTK_FIXED(dialog->client), w, x, y);
+    DialogState& d = dialog->AsDialog();
+    gtk_fixed_put(GTK_FIXED(d.client), w, x, y);
     if (item.style & WS_VISIBLE) gtk_widget_show(w);
-    dialog->children.push_back(std::move(child));
+    d.children.push_back(std::move(child));
 }
 
 void gtkafx::FinishControls(HWND dialog) {
     // Tab order is creation order, not GTK's geometric order.
+    const DialogState& d = dialog->AsDialog();
     GList* chain = nullptr;
-    for (const auto& child : dialog->children)
+    for (const auto& child : d.children)
         if (child->style & WS_TABSTOP) chain = g_list_append(chain, child->widget);
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gtk_container_set_focus_chain(GTK_CONTAINER(dialog->client), chain);
+    gtk_container_set_focus_chain(GTK_CONTAINER(d.client), chain);
     G_GNUC_END_IGNORE_DEPRECATIONS
     g_list_free(chain);
 
     // A control with no text of its own is named by the static text right above it.
-    for (const auto& child : dialog->children) {
+    for (const auto& child : d.children) {
         if (child->windowClass != "msctls_trackbar32") continue;
         int cx, cy, lx, ly;
-        gtk_container_child_get(GTK_CONTAINER(dialog->client), child->widget, "x", &cx, "y", &cy,
+        gtk_container_child_get(GTK_CONTAINER(d.client), child->widget, "x", &cx, "y", &cy,
                                 nullptr);
         HWND best = nullptr;
         int bestGap = 0;
-        for (const auto& other : dialog->children) {
+        for (const auto& other : d.children) {
             if (!GTK_IS_LABEL(other->widget)) continue;
-            gtk_container_child_get(GTK_CONTAINER(dialog->client), other->widget, "x", &lx, "y",
-                                    &ly, nullptr);
+            gtk_container_child_get(GTK_CONTAINER(d.client), other->widget, "x", &lx, "y", &ly,
+                                    nullptr);
             const int gap = cy - ly;
             if (gap < 0) continue;
             if (best == nullptr || gap < bestGap) {

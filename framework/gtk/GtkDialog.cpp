@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "framework/AfxAssert.h"
 #include "framework/CDialog.h"
 #include "framework/DialogTemplate.h"
 #include "framework/gtk/GtkClientArea.h"
@@ -61,9 +62,9 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
 }
 
 UINT DefaultButtonId(HWND h) {
-    for (const auto& child : h->children)
+    for (const auto& child : h->AsDialog().children)
         if (child->windowClass == "Button" && (child->style & 0xF) == BS_DEFPUSHBUTTON)
-            return static_cast<UINT>(child->id);
+            return static_cast<UINT>(child->AsControl().id);
     return IDOK;
 }
 
@@ -100,23 +101,26 @@ gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data) {
 }
 
 gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-    static_cast<HWND>(data)->iconic = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    static_cast<HWND>(data)->AsDialog().iconic =
+        (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
     return FALSE;
 }
 
 // Every draw of the window is its WM_PAINT; the default painting is GTK's own.
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* h = static_cast<HWND>(data);
+    DialogState& d = h->AsDialog();
     HDC__ dc{cr};
-    HDC__* outer = h->paintDC;
-    h->paintDC = &dc;
-    h->defaultPaint = false;
+    HDC__* outer = d.paintDC;
+    d.paintDC = &dc;
+    d.defaultPaint = false;
     gtkafx::Send(h, WM_PAINT, 0, 0);
-    h->paintDC = outer;
-    return h->defaultPaint ? FALSE : TRUE;
+    d.paintDC = outer;
+    return d.defaultPaint ? FALSE : TRUE;
 }
 
 void Build(HWND h, const DialogTemplate& t, HWND parent) {
+    DialogState& d = h->AsDialog();
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     h->widget = win;
     h->style = t.style;
@@ -135,24 +139,23 @@ void Build(HWND h, const DialogTemplate& t, HWND parent) {
         gtk_window_set_position(GTK_WINDOW(win), GTK_WIN_POS_CENTER);
     }
 
-    h->hasSysMenu = (t.style & WS_SYSMENU) != 0;
-    h->sysMenu.m_hMenu = &h->sysMenuItems;
-    if (h->hasSysMenu) {
+    d.hasSysMenu = (t.style & WS_SYSMENU) != 0;
+    if (d.hasSysMenu) {
         if (t.style & WS_MINIMIZEBOX) {
-            h->sysMenu.AppendMenu(MF_STRING, SC_MINIMIZE, "Mi&nimize");
-            h->sysMenu.AppendMenu(MF_SEPARATOR);
+            d.sysMenu.AppendMenu(MF_STRING, SC_MINIMIZE, "Mi&nimize");
+            d.sysMenu.AppendMenu(MF_SEPARATOR);
         }
-        h->sysMenu.AppendMenu(MF_STRING, SC_CLOSE, "&Close");
+        d.sysMenu.AppendMenu(MF_STRING, SC_CLOSE, "&Close");
     }
     gtkafx::BuildTitleBar(h, (t.style & WS_CAPTION) == WS_CAPTION);
 
     GtkWidget* client = gtkafx::NewClientArea(0, 0);
-    h->client = client;
+    d.client = client;
     gtk_style_context_add_class(gtk_widget_get_style_context(client), FontClass(t).c_str());
     gtk_container_add(GTK_CONTAINER(win), client);
     const DialogUnits du = MeasureFont(client);
     const int cx = du.ToPixelsX(t.cx), cy = du.ToPixelsY(t.cy);
-    h->client_rect = CRect(0, 0, cx, cy);
+    d.clientRect = CRect(0, 0, cx, cy);
     gtk_widget_set_size_request(client, cx, cy);
     gtk_widget_show(client);
 
@@ -166,7 +169,7 @@ void Build(HWND h, const DialogTemplate& t, HWND parent) {
 }
 
 void FocusFirstTabStop(HWND h) {
-    for (const auto& child : h->children) {
+    for (const auto& child : h->AsDialog().children) {
         if ((child->style & WS_TABSTOP) && gtk_widget_get_visible(child->widget) &&
             gtk_widget_get_sensitive(child->widget)) {
             // grab_focus, unlike gtk_window_set_focus, also makes it the focus child of
@@ -184,7 +187,8 @@ INT_PTR CDialog::DoModal() {
     if (t == nullptr) return -1;
     gtkafx::EnsureToolkit();
 
-    HWND__ impl;
+    HWND__ impl(std::in_place_type<DialogState>);
+    DialogState& d = impl.AsDialog();
     impl.wnd = this;
     HWND parent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
     if (parent == nullptr && !gtkafx::ModalStack().empty()) parent = gtkafx::ModalStack().back();
@@ -193,29 +197,31 @@ INT_PTR CDialog::DoModal() {
 
     gtkafx::ModalStack().push_back(&impl);
     if (OnInitDialog()) FocusFirstTabStop(&impl);
-    if (!impl.ended) {
+    if (!d.ended) {
         gtk_window_present(GTK_WINDOW(impl.widget));
-        impl.loop = g_main_loop_new(nullptr, FALSE);
-        g_main_loop_run(impl.loop);
-        g_main_loop_unref(impl.loop);
-        impl.loop = nullptr;
+        d.loop = g_main_loop_new(nullptr, FALSE);
+        g_main_loop_run(d.loop);
+        g_main_loop_unref(d.loop);
+        d.loop = nullptr;
     }
     gtkafx::ModalStack().pop_back();
 
     gtk_widget_hide(impl.widget);
     WindowProc(WM_DESTROY, 0, 0);
     gtkafx::StopTimers(&impl);
-    for (auto& child : impl.children)
-        if (child->wnd && child->wnd != child->own.get()) child->wnd->m_hWnd = nullptr;
+    for (auto& child : d.children)
+        if (child->wnd && child->wnd != child->AsControl().standIn.get())
+            child->wnd->m_hWnd = nullptr;
     gtk_widget_destroy(impl.widget);
     m_hWnd = nullptr;
     if (parent && parent->widget) gtk_window_present(GTK_WINDOW(parent->widget));
-    return impl.result;
+    return d.result;
 }
 
 void CDialog::EndDialog(int nResult) {
-    if (m_hWnd == nullptr) return;
-    m_hWnd->ended = true;
-    m_hWnd->result = nResult;
-    if (m_hWnd->loop) g_main_loop_quit(m_hWnd->loop);
+    AFX_ASSERT(m_hWnd != nullptr);
+    DialogState& d = m_hWnd->AsDialog();
+    d.ended = true;
+    d.result = nResult;
+    if (d.loop) g_main_loop_quit(d.loop);
 }

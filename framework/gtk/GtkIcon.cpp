@@ -7,21 +7,15 @@
 #include <vector>
 
 #include "framework/gtk/WindowImpl.h"
+#include "resources/LittleEndian.h"
 #include "resources/Resources.h"
 
 namespace {
 
-unsigned U16(const std::uint8_t* p) {
-    return p[0] | static_cast<unsigned>(p[1]) << 8;
-}
-unsigned U32(const std::uint8_t* p) {
-    return U16(p) | U16(p + 2) << 16;
-}
-
 // One image of an icon directory, decoded by gdk-pixbuf: a PNG as it stands, a
 // bitmap as an icon file of that one image.
 GdkPixbuf* DecodeImage(std::span<const std::uint8_t> ico, const std::uint8_t* entry) {
-    const std::size_t size = U32(entry + 8), offset = U32(entry + 12);
+    const std::size_t size = ReadLe32(entry + 8), offset = ReadLe32(entry + 12);
     if (offset > ico.size() || size > ico.size() - offset || size < 8) return nullptr;
     const std::uint8_t* image = ico.data() + offset;
     std::vector<std::uint8_t> file;
@@ -50,8 +44,9 @@ GdkPixbuf* DecodeImage(std::span<const std::uint8_t> ico, const std::uint8_t* en
 
 // The image of the icon that is exactly size x size, or the largest one scaled to it.
 GdkPixbuf* ImageOfSize(std::span<const std::uint8_t> ico, int size) {
-    if (ico.size() < 6 || U16(ico.data()) != 0 || U16(ico.data() + 2) != 1) return nullptr;
-    const unsigned count = U16(ico.data() + 4);
+    if (ico.size() < 6 || ReadLe16(ico.data()) != 0 || ReadLe16(ico.data() + 2) != 1)
+        return nullptr;
+    const unsigned count = ReadLe16(ico.data() + 4);
     if (ico.size() < 6 + 16 * std::size_t{count}) return nullptr;
     const std::uint8_t* best = nullptr;
     int bestSize = 0;

@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/AfxAssert.h"
 #include "framework/CSliderCtrl.h"
 
 namespace {
 
-struct SliderState {
-    UINT lastCode = SB_THUMBTRACK;
-    int ticFreq = 1;
-    guint retick = 0;  // pending rebuild of the tick marks
-};
-
 SliderState& State(HWND h) {
-    return *static_cast<SliderState*>(g_object_get_data(G_OBJECT(h->widget), "vesk-slider"));
+    auto* state = std::get_if<SliderState>(&h->AsControl().kind);
+    AFX_ASSERT(state != nullptr);
+    return *state;
+}
+
+HWND Parent(HWND h) {
+    return h->AsControl().parent;
 }
 
 GtkAdjustment* Adjustment(HWND h) {
@@ -34,10 +35,11 @@ void OnValueChanged(GtkRange* range, gpointer data) {
         gtk_range_set_value(range, std::round(value));
         return;
     }
-    if (h->settingPos) return;
-    const UINT code = State(h).lastCode;
-    State(h).lastCode = SB_THUMBTRACK;
-    gtkafx::Send(h->parent, WM_HSCROLL,
+    SliderState& state = State(h);
+    if (state.settingPos) return;
+    const UINT code = state.lastCode;
+    state.lastCode = SB_THUMBTRACK;
+    gtkafx::Send(Parent(h), WM_HSCROLL,
                  MAKEWPARAM(code, code == SB_THUMBTRACK || code == SB_THUMBPOSITION
                                       ? static_cast<unsigned>(Pos(h))
                                       : 0u),
@@ -93,13 +95,13 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
         State(h).lastCode = code;
         gtk_range_set_value(GTK_RANGE(h->widget), next);
     }
-    gtkafx::Send(h->parent, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(h));
+    gtkafx::Send(Parent(h), WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(h));
     return TRUE;
 }
 
 gboolean OnButtonRelease(GtkWidget*, GdkEventButton*, gpointer data) {
     auto* h = static_cast<HWND>(data);
-    gtkafx::Send(h->parent, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(h));
+    gtkafx::Send(Parent(h), WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(h));
     return FALSE;
 }
 
@@ -133,25 +135,25 @@ void Retick(HWND h) {
 }
 
 void SetRange(HWND h, double lo, double hi) {
-    h->settingPos = true;
+    State(h).settingPos = true;
     GtkAdjustment* adj = Adjustment(h);
     gtk_adjustment_configure(adj, std::clamp(gtk_adjustment_get_value(adj), lo, hi), lo, hi, 1,
                              std::max(1.0, (hi - lo) / 5), 0);
-    h->settingPos = false;
+    State(h).settingPos = false;
     Retick(h);
 }
 
 }  // namespace
 
+SliderState::~SliderState() {
+    if (retick != 0) g_source_remove(retick);
+}
+
 GtkWidget* gtkafx::MakeSlider(HWND h) {
     // The classic trackbar's range until the program sets one.
     GtkWidget* w = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 100, 1);
     h->widget = w;
-    g_object_set_data_full(G_OBJECT(w), "vesk-slider", new SliderState, [](gpointer p) {
-        auto* state = static_cast<SliderState*>(p);
-        if (state->retick != 0) g_source_remove(state->retick);
-        delete state;
-    });
+    h->AsControl().kind.emplace<SliderState>();
     gtk_scale_set_draw_value(GTK_SCALE(w), FALSE);
     gtk_range_set_round_digits(GTK_RANGE(w), 0);
     g_signal_connect(w, "value-changed", G_CALLBACK(OnValueChanged), h);
@@ -162,28 +164,29 @@ GtkWidget* gtkafx::MakeSlider(HWND h) {
 }
 
 void CSliderCtrl::SetRangeMin(int nMin, BOOL) {
-    if (m_hWnd == nullptr) return;
+    AFX_ASSERT(m_hWnd != nullptr);
     SetRange(m_hWnd, nMin, std::max<double>(nMin, gtk_adjustment_get_upper(Adjustment(m_hWnd))));
 }
 
 void CSliderCtrl::SetRangeMax(int nMax, BOOL) {
-    if (m_hWnd == nullptr) return;
+    AFX_ASSERT(m_hWnd != nullptr);
     SetRange(m_hWnd, std::min<double>(nMax, gtk_adjustment_get_lower(Adjustment(m_hWnd))), nMax);
 }
 
 void CSliderCtrl::SetPos(int nPos) {
-    if (m_hWnd == nullptr) return;
-    m_hWnd->settingPos = true;
+    AFX_ASSERT(m_hWnd != nullptr);
+    State(m_hWnd).settingPos = true;
     gtk_range_set_value(GTK_RANGE(m_hWnd->widget), nPos);
-    m_hWnd->settingPos = false;
+    State(m_hWnd).settingPos = false;
 }
 
 void CSliderCtrl::SetTicFreq(int nFreq) {
-    if (m_hWnd == nullptr) return;
+    AFX_ASSERT(m_hWnd != nullptr);
     State(m_hWnd).ticFreq = nFreq;
     Retick(m_hWnd);
 }
 
 int CSliderCtrl::GetPos() const {
-    return m_hWnd ? Pos(m_hWnd) : 0;
+    AFX_ASSERT(m_hWnd != nullptr);
+    return Pos(m_hWnd);
 }

@@ -3,47 +3,57 @@
 
 #include <algorithm>
 
+#include "framework/AfxAssert.h"
 #include "framework/gtk/GtkControls.h"
 #include "framework/gtk/WindowImpl.h"
 
 namespace {
 
+// A command of the menu, for the window it was opened on.
 struct Choice {
     HWND hWnd;
     UINT id;
 };
 
+void DeleteChoice(gpointer choice) {
+    delete static_cast<Choice*>(choice);
+}
+
 // The command goes to the window once the menu is gone, as from the classic menu loop.
 gboolean DeliverChoice(gpointer data) {
-    auto* choice = static_cast<Choice*>(data);
+    const auto* choice = static_cast<const Choice*>(data);
     // Unless the window has gone meanwhile.
     const auto& open = gtkafx::ModalStack();
     if (std::find(open.begin(), open.end(), choice->hWnd) != open.end())
         gtkafx::Send(choice->hWnd, WM_SYSCOMMAND, choice->id, 0);
-    delete choice;
     return G_SOURCE_REMOVE;
 }
 
-void OnActivate(GtkMenuItem* item, gpointer data) {
-    auto* h = static_cast<HWND>(data);
-    const auto id = static_cast<UINT>(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "id")));
-    g_idle_add_full(G_PRIORITY_HIGH_IDLE, DeliverChoice, new Choice{h, id}, nullptr);
+void OnActivate(GtkMenuItem*, gpointer data) {
+    // The source owns its copy of the item's choice, run or removed.
+    g_idle_add_full(G_PRIORITY_HIGH_IDLE, DeliverChoice, new Choice(*static_cast<Choice*>(data)),
+                    DeleteChoice);
 }
 
 }  // namespace
 
 void gtkafx::PopupSystemMenu(HWND h, const GdkEvent* trigger) {
-    if (h == nullptr || !h->hasSysMenu || !GTK_IS_WINDOW(h->widget)) return;
+    AFX_ASSERT(h != nullptr);
+    // Keys ask for it in any window; one without WS_SYSMENU has none to show.
+    const DialogState* d = h->Dialog();
+    if (d == nullptr || !d->hasSysMenu) return;
     GtkWidget* menu = gtk_menu_new();
     gtk_menu_attach_to_widget(GTK_MENU(menu), h->widget, nullptr);
-    for (const auto& item : h->sysMenuItems.items) {
+    for (const auto& item : d->sysMenuItems.items) {
         GtkWidget* w;
         if (item.flags & MF_SEPARATOR) {
             w = gtk_separator_menu_item_new();
         } else {
             w = gtk_menu_item_new_with_mnemonic(MnemonicText(item.text.c_str()).c_str());
-            g_object_set_data(G_OBJECT(w), "id", GUINT_TO_POINTER(item.id));
-            g_signal_connect(w, "activate", G_CALLBACK(OnActivate), h);
+            // The item owns its choice.
+            g_signal_connect_data(
+                w, "activate", G_CALLBACK(OnActivate), new Choice{h, item.id},
+                [](gpointer choice, GClosure*) { DeleteChoice(choice); }, GConnectFlags{});
         }
         gtk_widget_show(w);
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), w);
@@ -59,15 +69,15 @@ void gtkafx::PopupSystemMenu(HWND h, const GdkEvent* trigger) {
                      }),
                      nullptr);
     const bool byPointer = trigger && (trigger->type == GDK_BUTTON_PRESS);
-    if (byPointer && !(h->titleIcon &&
+    if (byPointer && !(d->titleIcon &&
                        gtk_widget_is_ancestor(gtk_get_event_widget(const_cast<GdkEvent*>(trigger)),
-                                              gtk_widget_get_parent(h->titleIcon)))) {
+                                              gtk_widget_get_parent(d->titleIcon)))) {
         gtk_menu_popup_at_pointer(GTK_MENU(menu), trigger);
-    } else if (h->titleIcon && gtk_widget_get_mapped(h->titleIcon)) {
-        gtk_menu_popup_at_widget(GTK_MENU(menu), h->titleIcon, GDK_GRAVITY_SOUTH_WEST,
+    } else if (d->titleIcon && gtk_widget_get_mapped(d->titleIcon)) {
+        gtk_menu_popup_at_widget(GTK_MENU(menu), d->titleIcon, GDK_GRAVITY_SOUTH_WEST,
                                  GDK_GRAVITY_NORTH_WEST, trigger);
     } else {
-        gtk_menu_popup_at_widget(GTK_MENU(menu), h->client, GDK_GRAVITY_NORTH_WEST,
+        gtk_menu_popup_at_widget(GTK_MENU(menu), d->client, GDK_GRAVITY_NORTH_WEST,
                                  GDK_GRAVITY_NORTH_WEST, trigger);
     }
     if (!byPointer) gtk_menu_shell_select_first(GTK_MENU_SHELL(menu), FALSE);

@@ -4,6 +4,8 @@
 
 #include <glib.h>
 
+#include <memory>
+
 #include "framework/TimerSchedule.h"
 #include "framework/gtk/WindowImpl.h"
 
@@ -13,19 +15,19 @@ struct TimerSource {
     GSource base;
     HWND hWnd;
     UINT_PTR id;
-    TimerSchedule* schedule;
+    TimerSchedule schedule;  // constructed in the source's memory, which GLib allocates
 };
 
 gboolean Dispatch(GSource* source, GSourceFunc, gpointer) {
     auto* timer = reinterpret_cast<TimerSource*>(source);
     gtkafx::Send(timer->hWnd, WM_TIMER, timer->id, 0);
-    timer->schedule->Advance(g_get_monotonic_time());
-    g_source_set_ready_time(source, timer->schedule->Due());
+    timer->schedule.Advance(g_get_monotonic_time());
+    g_source_set_ready_time(source, timer->schedule.Due());
     return G_SOURCE_CONTINUE;
 }
 
 void Finalize(GSource* source) {
-    delete reinterpret_cast<TimerSource*>(source)->schedule;
+    std::destroy_at(&reinterpret_cast<TimerSource*>(source)->schedule);
 }
 
 GSourceFuncs funcs = {nullptr, nullptr, Dispatch, Finalize, nullptr, nullptr};
@@ -48,8 +50,8 @@ void gtkafx::StartTimer(HWND hWnd, UINT_PTR id, UINT elapse) {
     auto* timer = reinterpret_cast<TimerSource*>(source);
     timer->hWnd = hWnd;
     timer->id = id;
-    timer->schedule = new TimerSchedule(g_get_monotonic_time(), std::int64_t{elapse} * 1000);
-    g_source_set_ready_time(source, timer->schedule->Due());
+    std::construct_at(&timer->schedule, g_get_monotonic_time(), std::int64_t{elapse} * 1000);
+    g_source_set_ready_time(source, timer->schedule.Due());
     g_source_set_name(source, "window timer");
     g_source_attach(source, nullptr);
     hWnd->timers.push_back(source);

@@ -56,10 +56,11 @@ gboolean OnWindowButton(GtkWidget* widget, GdkEventButton* event, gpointer data)
     if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_SECONDARY) return FALSE;
     if (event->window != gtk_widget_get_window(widget)) return FALSE;
     int bx = 0, by = 0;
-    if (!gtk_widget_translate_coordinates(widget, h->titleBar, static_cast<int>(event->x),
+    GtkWidget* bar = h->AsDialog().titleBar;
+    if (!gtk_widget_translate_coordinates(widget, bar, static_cast<int>(event->x),
                                           static_cast<int>(event->y), &bx, &by) ||
-        bx < 0 || by < 0 || bx >= gtk_widget_get_allocated_width(h->titleBar) ||
-        by >= gtk_widget_get_allocated_height(h->titleBar))
+        bx < 0 || by < 0 || bx >= gtk_widget_get_allocated_width(bar) ||
+        by >= gtk_widget_get_allocated_height(bar))
         return FALSE;
     gtkafx::PopupSystemMenu(h, reinterpret_cast<GdkEvent*>(event));
     return TRUE;
@@ -86,12 +87,13 @@ void gtkafx::BuildTitleBar(HWND h, bool hasCaption) {
     // Desktops don't let a program add to their own window menu, so the window draws its
     // title bar itself and offers its system menu there.
     GtkWidget* bar = NewTitleBar();
-    h->titleBar = bar;
+    DialogState& d = h->AsDialog();
+    d.titleBar = bar;
     gtk_header_bar_set_title(GTK_HEADER_BAR(bar), gtk_window_get_title(GTK_WINDOW(h->widget)));
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
     gtk_header_bar_set_decoration_layout(
         GTK_HEADER_BAR(bar), (h->style & WS_MINIMIZEBOX) ? ":minimize,close" : ":close");
-    if (h->hasSysMenu) {
+    if (d.hasSysMenu) {
         GtkWidget* box = gtk_event_box_new();
         GtkWidget* icon = gtk_image_new();
         gtk_widget_set_size_request(icon, 16, 16);
@@ -101,7 +103,7 @@ void gtkafx::BuildTitleBar(HWND h, bool hasCaption) {
         atk_object_set_name(gtk_widget_get_accessible(box), "System menu");
         gtk_widget_show(icon);
         gtk_header_bar_pack_start(GTK_HEADER_BAR(bar), box);
-        h->titleIcon = icon;
+        d.titleIcon = icon;
         // Shown once the window has an icon to put there.
         gtk_widget_set_no_show_all(box, TRUE);
     }

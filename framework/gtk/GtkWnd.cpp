@@ -1,25 +1,28 @@
 // CWnd's window services on GTK 3.
 #include <gtk/gtk.h>
 
+#include "framework/AfxAssert.h"
 #include "framework/CWnd.h"
 #include "framework/gtk/GtkTimer.h"
 #include "framework/gtk/WindowImpl.h"
 
 LRESULT gtkafx::Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return hWnd && hWnd->wnd ? hWnd->wnd->WindowProc(message, wParam, lParam) : 0;
+    AFX_ASSERT(hWnd != nullptr && hWnd->wnd != nullptr);
+    return hWnd->wnd->WindowProc(message, wParam, lParam);
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd) {
+    // No handle stands for no window, as the system's does.
     return hWnd ? hWnd->wnd : nullptr;
 }
 
 void CWnd::SetWindowText(LPCTSTR text) {
-    if (m_hWnd == nullptr || m_hWnd->widget == nullptr) return;
+    AFX_ASSERT(m_hWnd != nullptr);
     GtkWidget* w = m_hWnd->widget;
     const char* t = text ? text : "";
-    if (GTK_IS_WINDOW(w)) {
+    if (DialogState* dialog = m_hWnd->Dialog()) {
         gtk_window_set_title(GTK_WINDOW(w), t);
-        if (m_hWnd->titleBar) gtk_header_bar_set_title(GTK_HEADER_BAR(m_hWnd->titleBar), t);
+        if (dialog->titleBar) gtk_header_bar_set_title(GTK_HEADER_BAR(dialog->titleBar), t);
     } else if (GTK_IS_BUTTON(w))
         gtk_button_set_label(GTK_BUTTON(w), t);
     else if (GTK_IS_LABEL(w))
@@ -27,14 +30,15 @@ void CWnd::SetWindowText(LPCTSTR text) {
 }
 
 CWnd* CWnd::GetDlgItem(int nID) const {
-    if (m_hWnd == nullptr) return nullptr;
-    for (const auto& child : m_hWnd->children)
-        if (child->id == nID) return child->wnd;
+    AFX_ASSERT(m_hWnd != nullptr);
+    if (DialogState* dialog = m_hWnd->Dialog())
+        for (const auto& child : dialog->children)
+            if (child->AsControl().id == nID) return child->wnd;
     return nullptr;
 }
 
 BOOL CWnd::ShowWindow(int nCmdShow) {
-    if (m_hWnd == nullptr || m_hWnd->widget == nullptr) return FALSE;
+    AFX_ASSERT(m_hWnd != nullptr);
     GtkWidget* w = m_hWnd->widget;
     const BOOL wasVisible = gtk_widget_get_visible(w);
     if (nCmdShow == SW_HIDE)
@@ -46,25 +50,22 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
 
 BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT nFlags) {
     // Only placing without a change of z-order is offered; children keep their order.
-    if (m_hWnd == nullptr || m_hWnd->widget == nullptr) return FALSE;
+    AFX_ASSERT(m_hWnd != nullptr);
     GtkWidget* w = m_hWnd->widget;
-    if (GTK_IS_WINDOW(w)) {
+    if (m_hWnd->Dialog()) {
         if (!(nFlags & SWP_NOMOVE)) gtk_window_move(GTK_WINDOW(w), x, y);
         return TRUE;
     }
-    HWND parent = m_hWnd->parent;
-    if (!(nFlags & SWP_NOMOVE) && parent && parent->client)
-        gtk_fixed_move(GTK_FIXED(parent->client), w, x, y);
+    if (!(nFlags & SWP_NOMOVE))
+        gtk_fixed_move(GTK_FIXED(m_hWnd->AsControl().parent->AsDialog().client), w, x, y);
     if (!(nFlags & SWP_NOSIZE)) gtk_widget_set_size_request(w, cx, cy);
     return TRUE;
 }
 
 void CWnd::GetClientRect(RECT* rect) const {
-    if (rect == nullptr) return;
-    *rect = CRect();
-    if (m_hWnd == nullptr) return;
-    if (m_hWnd->client) {
-        *rect = m_hWnd->client_rect;
+    AFX_ASSERT(m_hWnd != nullptr && rect != nullptr);
+    if (const DialogState* dialog = m_hWnd->Dialog()) {
+        *rect = dialog->clientRect;
         return;
     }
     int w = 0, h = 0;
@@ -73,28 +74,35 @@ void CWnd::GetClientRect(RECT* rect) const {
 }
 
 BOOL CWnd::IsIconic() const {
-    return m_hWnd && m_hWnd->iconic;
+    AFX_ASSERT(m_hWnd != nullptr);
+    const DialogState* dialog = m_hWnd->Dialog();
+    return dialog && dialog->iconic;
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*) {
-    if (m_hWnd == nullptr) return 0;
+    AFX_ASSERT(m_hWnd != nullptr);
     gtkafx::StartTimer(m_hWnd, nIDEvent, nElapse);
     return nIDEvent;
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    AFX_ASSERT(m_hWnd != nullptr);
     return gtkafx::Send(m_hWnd, message, wParam, lParam);
 }
 
 CMenu* CWnd::GetSystemMenu(BOOL) const {
-    if (m_hWnd == nullptr || !m_hWnd->hasSysMenu) return nullptr;
-    return &m_hWnd->sysMenu;
+    AFX_ASSERT(m_hWnd != nullptr);
+    // A control, or a dialog without WS_SYSMENU, has none.
+    DialogState* dialog = m_hWnd->Dialog();
+    return dialog && dialog->hasSysMenu ? &dialog->sysMenu : nullptr;
 }
 
 BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
-    if (pParent == nullptr || pParent->m_hWnd == nullptr) return FALSE;
-    for (const auto& child : pParent->m_hWnd->children) {
-        if (child->id != static_cast<int>(nID)) continue;
+    AFX_ASSERT(pParent != nullptr && pParent->m_hWnd != nullptr);
+    const DialogState* dialog = pParent->m_hWnd->Dialog();
+    if (dialog == nullptr) return FALSE;
+    for (const auto& child : dialog->children) {
+        if (child->AsControl().id != static_cast<int>(nID)) continue;
         child->wnd = this;
         m_hWnd = child.get();
         return TRUE;
@@ -105,27 +113,27 @@ BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
 namespace {
 
 void SetIcons(HWND h) {
+    const DialogState& d = h->AsDialog();
     GList* list = nullptr;
-    for (HICON icon : {h->smallIcon, h->bigIcon}) {
+    for (HICON icon : {d.smallIcon, d.bigIcon}) {
         if (icon == nullptr) continue;
         for (GdkPixbuf* p : {icon->small, icon->big})
             if (p) list = g_list_append(list, p);
     }
     if (list) gtk_window_set_icon_list(GTK_WINDOW(h->widget), list);
     g_list_free(list);
-    if (h->titleIcon && h->smallIcon) {
+    if (d.titleIcon && d.smallIcon) {
         // On a scaled display the big image gives the small one its pixels.
-        const int scale = gtk_widget_get_scale_factor(h->titleIcon);
-        GdkPixbuf* image =
-            scale >= 2 && h->smallIcon->big ? h->smallIcon->big : h->smallIcon->small;
-        if (image == nullptr) image = h->smallIcon->big;
+        const int scale = gtk_widget_get_scale_factor(d.titleIcon);
+        GdkPixbuf* image = scale >= 2 && d.smallIcon->big ? d.smallIcon->big : d.smallIcon->small;
+        if (image == nullptr) image = d.smallIcon->big;
         if (image) {
             const int size = gdk_pixbuf_get_width(image);
             cairo_surface_t* surface =
                 gdk_cairo_surface_create_from_pixbuf(image, size > 16 ? size / 16 : 1, nullptr);
-            gtk_image_set_from_surface(GTK_IMAGE(h->titleIcon), surface);
+            gtk_image_set_from_surface(GTK_IMAGE(d.titleIcon), surface);
             cairo_surface_destroy(surface);
-            gtk_widget_show(gtk_widget_get_parent(h->titleIcon));
+            gtk_widget_show(gtk_widget_get_parent(d.titleIcon));
         }
     }
 }
@@ -134,10 +142,11 @@ void SetIcons(HWND h) {
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND h = m_hWnd;
-    if (h == nullptr) return 0;
+    AFX_ASSERT(h != nullptr);
+    DialogState* dialog = h->Dialog();
     switch (message) {
         case WM_SYSCOMMAND:
-            if (!GTK_IS_WINDOW(h->widget)) return 0;
+            if (dialog == nullptr) return 0;
             switch (wParam & 0xFFF0) {
                 case SC_MINIMIZE:
                     gtk_window_iconify(GTK_WINDOW(h->widget));
@@ -156,16 +165,16 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_SETICON: {
-            if (!GTK_IS_WINDOW(h->widget)) return 0;
+            if (dialog == nullptr) return 0;
             HICON icon = reinterpret_cast<HICON>(lParam);
-            HICON& slot = wParam == ICON_BIG ? h->bigIcon : h->smallIcon;
+            HICON& slot = wParam == ICON_BIG ? dialog->bigIcon : dialog->smallIcon;
             HICON old = slot;
             slot = icon;
             SetIcons(h);
             return reinterpret_cast<LRESULT>(old);
         }
         case WM_PAINT:
-            h->defaultPaint = true;
+            if (dialog) dialog->defaultPaint = true;
             return 0;
         case WM_ICONERASEBKGND: {
             auto* dc = reinterpret_cast<HDC__*>(wParam);

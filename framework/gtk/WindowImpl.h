@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "framework/AfxAssert.h"
 #include "framework/CMenu.h"
 #include "framework/CWnd.h"
 #include "framework/DialogUnits.h"
@@ -39,20 +41,14 @@ struct HDC__ {
     cairo_t* cr = nullptr;
 };
 
-struct HWND__ {
-    GtkWidget* widget = nullptr;  // the GtkWindow of a dialog, or the control's widget
-    GtkWidget* client = nullptr;  // dialogs: the fixed container that is the client area
-    CWnd* wnd = nullptr;          // the object that receives this window's messages
-    std::unique_ptr<CWnd> own;    // controls: the stand-in object until one is bound
-    HWND__* parent = nullptr;
-    int id = -1;
-    std::string windowClass;
-    DWORD style = 0;
-    CRect client_rect;                              // dialogs: client area in pixels
-    std::vector<std::unique_ptr<HWND__>> children;  // dialogs: controls in creation order
-    std::vector<GSource*> timers;
+struct HWND__;
 
-    HICON image = nullptr;    // SS_ICON statics: the icon drawn stretched
+// A dialog: a toplevel window with its client area, its controls and its modal run.
+struct DialogState {
+    GtkWidget* client = nullptr;                    // the fixed container of the controls
+    CRect clientRect;                               // the client area in pixels
+    std::vector<std::unique_ptr<HWND__>> children;  // the controls in creation order
+
     HICON bigIcon = nullptr;  // WM_SETICON
     HICON smallIcon = nullptr;
     GtkWidget* titleBar = nullptr;   // the title bar the framework draws itself
@@ -63,12 +59,69 @@ struct HWND__ {
     bool hasSysMenu = false;
 
     bool iconic = false;
-    bool settingPos = false;    // the program, not the user, is moving the slider
     HDC__* paintDC = nullptr;   // set while a draw is being dispatched as WM_PAINT
     bool defaultPaint = false;  // the WM_PAINT handler asked for the default painting
     bool ended = false;
     INT_PTR result = 0;
     GMainLoop* loop = nullptr;
+
+    DialogState() { sysMenu.m_hMenu = &sysMenuItems; }
+    DialogState(const DialogState&) = delete;
+    DialogState& operator=(const DialogState&) = delete;
+};
+
+// An SS_ICON static: the icon it draws stretched.
+struct IconState {
+    HICON image = nullptr;
+};
+
+// A trackbar's own state besides its GtkScale.
+struct SliderState {
+    UINT lastCode = SB_THUMBTRACK;  // the notification of the move being made
+    int ticFreq = 1;
+    guint retick = 0;         // pending rebuild of the tick marks
+    bool settingPos = false;  // the program, not the user, is moving the slider
+
+    SliderState() = default;
+    SliderState(const SliderState&) = delete;
+    SliderState& operator=(const SliderState&) = delete;
+    ~SliderState();
+};
+
+// A control of a dialog; buttons and text statics have nothing more.
+struct ControlState {
+    HWND__* parent = nullptr;
+    int id = -1;
+    std::unique_ptr<CWnd> standIn;  // the object that stands for it until one is bound
+    std::variant<std::monostate, IconState, SliderState> kind;
+};
+
+// What every window has, and the state of its kind.
+struct HWND__ {
+    GtkWidget* widget = nullptr;  // the GtkWindow of a dialog, or the control's widget
+    CWnd* wnd = nullptr;          // the object that receives this window's messages
+    std::string windowClass;
+    DWORD style = 0;
+    std::vector<GSource*> timers;
+    std::variant<DialogState, ControlState> state;
+
+    template <class Kind>
+    explicit HWND__(std::in_place_type_t<Kind> kind) : state(kind) {}
+    HWND__(const HWND__&) = delete;
+    HWND__& operator=(const HWND__&) = delete;
+
+    // The state of this kind of window, or nullptr for another kind.
+    DialogState* Dialog() { return std::get_if<DialogState>(&state); }
+    ControlState* Control() { return std::get_if<ControlState>(&state); }
+    // The same where only that kind can be.
+    DialogState& AsDialog() {
+        AFX_ASSERT(Dialog() != nullptr);
+        return *Dialog();
+    }
+    ControlState& AsControl() {
+        AFX_ASSERT(Control() != nullptr);
+        return *Control();
+    }
 };
 
 namespace gtkafx {

@@ -1,9 +1,9 @@
 // Dialogs on the system's dialog manager: built from the portable template in memory,
 // run modally by DialogBoxIndirectParam, their messages dispatched into the maps.
 #include <algorithm>
-#include <cassert>
 #include <vector>
 
+#include "framework/AfxAssert.h"
 #include "framework/CDialog.h"
 #include "framework/CWinApp.h"
 #include "framework/DialogTemplate.h"
@@ -118,6 +118,6 @@ INT_PTR CDialog::DoModal() {
 }
 
 void CDialog::EndDialog(int nResult) {
-    assert(::IsWindow(m_hWnd));
+    AFX_ASSERT(::IsWindow(m_hWnd));
     ::EndDialog(m_hWnd, nResult);
 }

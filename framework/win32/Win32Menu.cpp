@@ -1,30 +1,29 @@
 // CMenu on a menu handle of the system's: each method one call.
-#include <cassert>
-
+#include "framework/AfxAssert.h"
 #include "framework/CMenu.h"
 
 BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {
-    assert(::IsMenu(m_hMenu));
+    AFX_ASSERT(::IsMenu(m_hMenu));
     return ::AppendMenu(m_hMenu, nFlags, nIDNewItem, lpszNewItem);
 }
 
 int CMenu::GetMenuItemCount() const {
-    assert(::IsMenu(m_hMenu));
+    AFX_ASSERT(::IsMenu(m_hMenu));
     return ::GetMenuItemCount(m_hMenu);
 }
 
 UINT CMenu::GetMenuItemID(int nPos) const {
-    assert(::IsMenu(m_hMenu));
+    AFX_ASSERT(::IsMenu(m_hMenu));
     return ::GetMenuItemID(m_hMenu, nPos);
 }
 
 UINT CMenu::GetMenuState(int nPos) const {
-    assert(::IsMenu(m_hMenu));
+    AFX_ASSERT(::IsMenu(m_hMenu));
     return ::GetMenuState(m_hMenu, static_cast<UINT>(nPos), MF_BYPOSITION);
 }
 
 std::string CMenu::GetMenuString(int nPos) const {
-    assert(::IsMenu(m_hMenu));
+    AFX_ASSERT(::IsMenu(m_hMenu));
     char text[256];
     const int length =
         ::GetMenuString(m_hMenu, static_cast<UINT>(nPos), text, sizeof text, MF_BYPOSITION);

@@ -1,11 +1,10 @@
 // CPaintDC on BeginPaint and EndPaint.
-#include <cassert>
-
+#include "framework/AfxAssert.h"
 #include "framework/CPaintDC.h"
 #include "framework/CWnd.h"
 
 CPaintDC::CPaintDC(CWnd* pWnd) : m_pWnd(pWnd) {
-    assert(pWnd != nullptr && ::IsWindow(pWnd->m_hWnd));
+    AFX_ASSERT(pWnd != nullptr && ::IsWindow(pWnd->m_hWnd));
     m_hDC = ::BeginPaint(pWnd->m_hWnd, &m_ps);
 }
 
@@ -14,6 +13,6 @@ CPaintDC::~CPaintDC() {
 }
 
 BOOL CPaintDC::DrawIcon(int x, int y, HICON hIcon) {
-    assert(m_hDC != nullptr);
+    AFX_ASSERT(m_hDC != nullptr);
     return ::DrawIcon(m_hDC, x, y, hIcon);
 }

@@ -21,17 +21,38 @@ constexpr int IDC_BUTTON = 10;
 constexpr int IDC_SLIDER = 11;
 
 const DialogItemTemplate items[] = {
-    {"Button", "&Push", 0, IDC_BUTTON, 7, 8, 60, 14, BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP},
-    {"msctls_trackbar32", "", 0, IDC_SLIDER, 7, 30, 120, 22,
-     TBS_HORZ | TBS_AUTOTICKS | TBS_TOP | WS_VISIBLE | WS_TABSTOP},
-    {"Static", "Level", 0, -1, 7, 56, 50, 10, SS_LEFT | WS_VISIBLE},
+    {.windowClass = "Button",
+     .text = "&Push",
+     .id = IDC_BUTTON,
+     .x = 7,
+     .y = 8,
+     .cx = 60,
+     .cy = 14,
+     .style = BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP},
+    {.windowClass = "msctls_trackbar32",
+     .text = "",
+     .id = IDC_SLIDER,
+     .x = 7,
+     .y = 30,
+     .cx = 120,
+     .cy = 22,
+     .style = TBS_HORZ | TBS_AUTOTICKS | TBS_TOP | WS_VISIBLE | WS_TABSTOP},
+    {.windowClass = "Static",
+     .text = "Level",
+     .x = 7,
+     .y = 56,
+     .cx = 50,
+     .cy = 10,
+     .style = SS_LEFT | WS_VISIBLE},
 };
-const DialogTemplate testDialog = {IDD_TEST, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                                   0,        0,
-                                   0,        140,
-                                   74,       "Test",
-                                   8,        "MS Sans Serif",
-                                   items};
+const DialogTemplate testDialog = {.id = IDD_TEST,
+                                   .style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                                   .cx = 140,
+                                   .cy = 74,
+                                   .caption = "Test",
+                                   .pointSize = 8,
+                                   .typeface = "MS Sans Serif",
+                                   .items = items};
 const DialogTemplateEntry entry(testDialog);
 
 class CTestDlg : public CDialog {
