@@ -2,6 +2,8 @@
 // system menu, and the minimize and close buttons.
 #include "framework/gtk/GtkTitleBar.h"
 
+#include "framework/gtk/GtkStyleSheet.h"
+
 namespace {
 
 // A header bar that never asks for more width than it needs at least, so the window
@@ -31,18 +33,11 @@ GtkWidget* NewTitleBar() {
     static bool styled = false;
     if (!styled) {
         styled = true;
-        GtkCssProvider* provider = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(
-            provider,
+        gtkafx::AddStyleSheet(
             "headerbar.vesk-title-bar { min-height: 0; padding: 0 4px; }"
             "headerbar.vesk-title-bar .title { font-size: 9pt; }"
             "headerbar.vesk-title-bar button.titlebutton {"
-            " min-width: 16px; min-height: 16px; padding: 2px; }",
-            -1, nullptr);
-        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
-                                                  GTK_STYLE_PROVIDER(provider),
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        g_object_unref(provider);
+            " min-width: 16px; min-height: 16px; padding: 2px; }");
     }
     GtkWidget* bar = GTK_WIDGET(g_object_new(vesk_title_bar_get_type(), "spacing", 4, nullptr));
     gtk_style_context_add_class(gtk_widget_get_style_context(bar), "vesk-title-bar");
