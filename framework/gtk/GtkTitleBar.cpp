@@ -2,6 +2,9 @@
 // system menu, and the minimize and close buttons.
 #include "framework/gtk/GtkTitleBar.h"
 
+#include <initializer_list>
+
+#include "framework/gtk/GtkCaptionButton.h"
 #include "framework/gtk/GtkStyleSheet.h"
 
 namespace {
@@ -83,9 +86,16 @@ void gtkafx::BuildTitleBar(HWND h, bool hasCaption) {
     GtkWidget* bar = NewTitleBar();
     h->titleBar = bar;
     gtk_header_bar_set_title(GTK_HEADER_BAR(bar), gtk_window_get_title(GTK_WINDOW(h->widget)));
-    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
-    gtk_header_bar_set_decoration_layout(
-        GTK_HEADER_BAR(bar), (h->style & WS_MINIMIZEBOX) ? ":minimize,close" : ":close");
+    // The buttons at the right, as the toolkit places its own, but made here.
+    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+    gtk_style_context_add_class(gtk_widget_get_style_context(buttons), GTK_STYLE_CLASS_RIGHT);
+    for (auto kind : {gtkafx::CaptionButton::minimize, gtkafx::CaptionButton::close}) {
+        if (kind == gtkafx::CaptionButton::minimize && !(h->style & WS_MINIMIZEBOX)) continue;
+        GtkWidget* button = gtkafx::NewCaptionButton(GTK_WINDOW(h->widget), kind);
+        gtk_box_pack_start(GTK_BOX(buttons), button, FALSE, FALSE, 0);
+    }
+    gtk_widget_show(buttons);
+    gtk_header_bar_pack_end(GTK_HEADER_BAR(bar), buttons);
     if (h->hasSysMenu) {
         GtkWidget* box = gtk_event_box_new();
         GtkWidget* icon = gtk_image_new();
