@@ -10,6 +10,7 @@
 #include "framework/DialogTemplate.h"
 #include "framework/gtk/GtkClientArea.h"
 #include "framework/gtk/GtkControls.h"
+#include "framework/gtk/GtkStyleSheet.h"
 #include "framework/gtk/GtkTimer.h"
 #include "framework/gtk/GtkTitleBar.h"
 #include "framework/gtk/WindowImpl.h"
@@ -31,12 +32,7 @@ std::string FontClass(const DialogTemplate& t) {
         char css[256];
         std::snprintf(css, sizeof css, ".%s, .%s * { font-family: \"%s\"; font-size: %upt; }", cls,
                       cls, face.c_str(), unsigned{t.pointSize ? t.pointSize : 8u});
-        GtkCssProvider* provider = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(provider, css, -1, nullptr);
-        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
-                                                  GTK_STYLE_PROVIDER(provider),
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        g_object_unref(provider);
+        gtkafx::AddStyleSheet(css);
     }
     return cls;
 }

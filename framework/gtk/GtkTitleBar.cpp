@@ -2,6 +2,11 @@
 // system menu, and the minimize and close buttons.
 #include "framework/gtk/GtkTitleBar.h"
 
+#include <initializer_list>
+
+#include "framework/gtk/GtkCaptionButton.h"
+#include "framework/gtk/GtkStyleSheet.h"
+
 namespace {
 
 // A header bar that never asks for more width than it needs at least, so the window
@@ -31,18 +36,11 @@ GtkWidget* NewTitleBar() {
     static bool styled = false;
     if (!styled) {
         styled = true;
-        GtkCssProvider* provider = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(
-            provider,
+        gtkafx::AddStyleSheet(
             "headerbar.vesk-title-bar { min-height: 0; padding: 0 4px; }"
             "headerbar.vesk-title-bar .title { font-size: 9pt; }"
             "headerbar.vesk-title-bar button.titlebutton {"
-            " min-width: 16px; min-height: 16px; padding: 2px; }",
-            -1, nullptr);
-        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
-                                                  GTK_STYLE_PROVIDER(provider),
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        g_object_unref(provider);
+            " min-width: 16px; min-height: 16px; padding: 2px; }");
     }
     GtkWidget* bar = GTK_WIDGET(g_object_new(vesk_title_bar_get_type(), "spacing", 4, nullptr));
     gtk_style_context_add_class(gtk_widget_get_style_context(bar), "vesk-title-bar");
@@ -90,9 +88,16 @@ void gtkafx::BuildTitleBar(HWND h, bool hasCaption) {
     DialogState& d = h->AsDialog();
     d.titleBar = bar;
     gtk_header_bar_set_title(GTK_HEADER_BAR(bar), gtk_window_get_title(GTK_WINDOW(h->widget)));
-    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
-    gtk_header_bar_set_decoration_layout(
-        GTK_HEADER_BAR(bar), (h->style & WS_MINIMIZEBOX) ? ":minimize,close" : ":close");
+    // The buttons at the right, as the toolkit places its own, but made here.
+    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+    gtk_style_context_add_class(gtk_widget_get_style_context(buttons), GTK_STYLE_CLASS_RIGHT);
+    for (auto kind : {gtkafx::CaptionButton::minimize, gtkafx::CaptionButton::close}) {
+        if (kind == gtkafx::CaptionButton::minimize && !(h->style & WS_MINIMIZEBOX)) continue;
+        GtkWidget* button = gtkafx::NewCaptionButton(GTK_WINDOW(h->widget), kind);
+        gtk_box_pack_start(GTK_BOX(buttons), button, FALSE, FALSE, 0);
+    }
+    gtk_widget_show(buttons);
+    gtk_header_bar_pack_end(GTK_HEADER_BAR(bar), buttons);
     if (d.hasSysMenu) {
         GtkWidget* box = gtk_event_box_new();
         GtkWidget* icon = gtk_image_new();

@@ -18,6 +18,10 @@ void gtkafx::EnsureToolkit() {
     if (ready) return;
     const CWinApp* app = AfxGetApp();
     const char* name = app && app->m_pszExeName ? app->m_pszExeName : nullptr;
+    // The font map reads the system's font configuration on a thread of its own. Made
+    // first, that overlaps the toolkit's start and the theme's loading, which the first
+    // window waits for, instead of following them when the window measures its font.
+    pango_cairo_font_map_get_default();
     // No arguments for the toolkit to parse: the program takes none.
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = std::getenv("DISPLAY");
