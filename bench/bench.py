@@ -168,9 +168,10 @@ def stack_pointers(pid):
 
 
 def library_deps(path):
-    """The shared objects that path needs, directly or not, by file name."""
+    """The files of the shared objects that path needs, directly or not, by name."""
     out = subprocess.run(["ldd", path], capture_output=True, text=True).stdout
-    return {line.split()[0] for line in out.splitlines() if ".so" in line}
+    found = re.findall(r"=> (/\S+)", out)
+    return {os.path.basename(os.path.realpath(p)) for p in found}
 
 
 GROUPS = [  # (group, pattern of file names), the first that matches
@@ -418,7 +419,8 @@ def report(server, builds, runs, r):
     rows = [  # (row, {build: (text, met)}, anchor, goal)
         ("start to visible window",
          {n: (f"{r['start'][n]:.0f} ms", r["start"][n] <= START_SHARE * z) for n in names},
-         f"zenity --scale {z:.0f} ms", f"<= {START_SHARE * z:.0f} ms ({START_SHARE:g} x zenity)"),
+         f"zenity --scale {z:.0f} ms (bare window {r['start']['bare window']:.0f})",
+         f"<= {START_SHARE * z:.0f} ms ({START_SHARE:g} x zenity)"),
         ("memory, window open: RSS",
          {n: (f"{r['rss'][n]:.1f} MB", r["rss"][n] <= MEMORY_SHARE * bare) for n in names},
          f"zenity {r['rss']['zenity']:.1f} MB, bare window {bare:.1f} MB",
@@ -445,6 +447,9 @@ def report(server, builds, runs, r):
          f"bare window + 20 ms timer {r['idle']['floor'][1]:.1f}", ""),
     ]
     print(f"== {SERVERS.get(server, server)}: medians of {runs} rounds ==")
+    print(f"(starts: {runs} counted of {runs + 1}, after a throw-away window; CPU and wake-ups:"
+          f" {runs} consecutive {SECONDS:g} s intervals of one process each, after its volume"
+          " held still; a wake-up is a voluntary context switch)")
     head = f"{'':36}" + "".join(f"{n:>12} {'met':<4}" for n in names)
     print(f"{head}  {'anchor in the same run':<42}goal")
     for row, cells, anchor, goal in rows:
@@ -455,7 +460,8 @@ def report(server, builds, runs, r):
         print(f"{line}  {anchor:<42}{goal}")
 
     print()
-    print(f"memory by kind and library, MB (RSS / PSS), window open")
+    print("memory by kind and library, MB (RSS / PSS), window open; PSS shares each page"
+          " among all the machine's processes that map it")
     shown = names + ["bare window"]
     groups = sorted({g for n in shown for g in r["parts"][n]},
                     key=lambda g: -max(r["parts"][n].get(g, (0, 0))[0] for n in shown))
@@ -490,7 +496,9 @@ def main():
     parser.add_argument("--before")
     args = parser.parse_args()
     builds = [("vesk-noise", args.program)] + ([("before", args.before)] if args.before else [])
-    # Stopped from outside (with-display's clean-up), still stop what was started.
+    # Stopped from outside, still stop what was started. The harness starts this in
+    # the background, where a shell leaves Ctrl-C ignored: take it back.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     signal.signal(signal.SIGHUP, lambda *_: sys.exit(129))
     t0 = time.monotonic()

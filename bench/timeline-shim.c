@@ -103,7 +103,18 @@ void* wl_display_connect(const char* name) {
     return display;
 }
 
-static int f_window, f_loop;
+static int f_window, f_loop, f_iteration, f_layout;
+
+/* The program's own waits run the main context by hand before the main loop. */
+gboolean g_main_context_iteration(GMainContext* context, gboolean may_block) {
+    mark_once(&f_iteration, "main context first run by hand");
+    return NEXT(g_main_context_iteration)(context, may_block);
+}
+
+PangoLayout* gtk_widget_create_pango_layout(GtkWidget* w, const gchar* text) {
+    mark_once(&f_layout, "first text measured");
+    return NEXT(gtk_widget_create_pango_layout)(w, text);
+}
 
 GtkWidget* gtk_window_new(GtkWindowType type) {
     if (type == GTK_WINDOW_TOPLEVEL) mark_once(&f_window, "first window created");
