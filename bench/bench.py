@@ -88,7 +88,8 @@ def stop_all():
 
 def start_window(args, env=None):
     """Starts args; returns (process, window, seconds from exec to the window being
-    managed by the window manager, exec time in monotonic nanoseconds)."""
+    managed by the window manager). env may be a function of the exec time (monotonic
+    nanoseconds) that gives the environment."""
     # The window manager's list of managed windows, each change with its time.
     spy = d.PropertySpy("_NET_CLIENT_LIST", parse=d.window_ids)
     try:
@@ -102,7 +103,7 @@ def start_window(args, env=None):
                      "the window in the client list")
     finally:
         spy.stop()
-    return proc, wid, t - t0 / 1e9, t0
+    return proc, wid, t - t0 / 1e9
 
 
 def status_field(path, field):
@@ -228,7 +229,7 @@ def breakdown(pid, program):
 
 def memory_round(args, program):
     """One start: (seconds to the window, rollup, breakdown) with the memory settled."""
-    proc, _, seconds, _ = start_window(args)
+    proc, _, seconds = start_window(args)
     try:
         wait_settled(proc.pid)
         return seconds, rollup(proc.pid), breakdown(proc.pid, program)
@@ -244,7 +245,7 @@ def timeline_round(name, exe, out_dir, n):
         return dict(os.environ, LD_PRELOAD=SHIM, VESK_TIMELINE_FILE=path,
                     VESK_TIMELINE_T0_NS=str(t0))
 
-    proc, _, seconds, _ = start_window([exe], env)
+    proc, _, seconds = start_window([exe], env)
     events = {}
 
     def read():
@@ -345,7 +346,7 @@ def measure(builds, runs, out_dir):
     """All the figures of one sound server: {name: {row: value}} and friends."""
     r = {"start": {}, "rss": {}, "pss": {}, "parts": {}, "timeline": {}, "idle": {}, "play": {}}
     # A throw-away window: the first GTK program on a fresh display loads Mesa.
-    proc, _, _, _ = start_window([BARE])
+    proc, _, _ = start_window([BARE])
     stop(proc)
 
     starters = [(name, [exe], exe) for name, exe in builds] + \
@@ -379,7 +380,7 @@ def measure(builds, runs, out_dir):
     idlers = [(name, [exe]) for name, exe in builds] + [("floor", [BARE, "--timer"])]
     procs = {}
     for name, args in idlers:
-        proc, wid, _, _ = start_window(args)
+        proc, wid, _ = start_window(args)
         wait_settled(proc.pid)
         if args[0] != BARE:
             wait_steady(proc.pid, playing=False)
