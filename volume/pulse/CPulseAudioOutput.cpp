@@ -23,9 +23,15 @@ constexpr guint kAskAgainMilliseconds = 20;
 constexpr gint64 kStableMicroseconds = 300000;
 constexpr gint64 kLingerMicroseconds = 300000;
 constexpr guint kRetryMilliseconds = 500;
-// Generous buffering: the server asks for more about four times a second.
-constexpr pa_usec_t kBufferMicroseconds = 1000000;
-constexpr pa_usec_t kRequestMicroseconds = 250000;
+// Refills come every 2 s, each in one block: a wake-up every 2 s on top of the glide
+// timer's 50 a second, with over 2 s still queued when the server asks. Volumes are
+// applied where the server mixes, after this buffer, so its length does not delay them.
+constexpr pa_usec_t kRequestMicroseconds = 2000000;
+// What the sink is asked to hold beyond the stream's own buffer: the server takes the
+// buffer's length less two requests as the stream's latency.
+constexpr pa_usec_t kSinkLatencyMicroseconds = 500000;
+// The shortest buffer both servers grant for that request and latency.
+constexpr pa_usec_t kBufferMicroseconds = 2 * kRequestMicroseconds + kSinkLatencyMicroseconds;
 
 VolumeWord BothChannels(std::uint16_t channel) {
     return static_cast<VolumeWord>(channel) | static_cast<VolumeWord>(channel) << 16;
