@@ -18,6 +18,11 @@ constexpr const char* kStreamName = "Noise";
 constexpr VolumeWord kUnknownVolume = 0;
 // Long enough for a server that isn't stalled, short enough to pass for at once.
 constexpr gint64 kAnswerMicroseconds = 200000;
+// How long a window's first frame may wait for a new stream's volume: below the
+// default priority of the server's and the window system's events, above drawing's.
+constexpr gint64 kHoldDrawingMicroseconds = 100000;
+constexpr gint kHoldDrawingPriority = G_PRIORITY_HIGH_IDLE;
+constexpr gulong kHoldDrawingSliceMicroseconds = 1000;
 constexpr gint64 kWaitMicroseconds = 1000000;
 constexpr guint kAskAgainMilliseconds = 20;
 constexpr gint64 kStableMicroseconds = 300000;
@@ -215,7 +220,7 @@ void CPulseAudioOutput::OnVolumeAnswer() {
     const gint64 now = g_get_monotonic_time();
     const std::optional<VolumeWord> answer =
         m_volumeKnown ? std::optional<VolumeWord>(m_serverVolume) : std::nullopt;
-    if (answer && !m_remembersLate) return Settle();
+        if (answer && !m_remembersLate) return Settle();
     if (m_stableSince == 0 || answer != m_lastAnswer) {
         m_stableSince = now;
         m_lastAnswer = answer;
@@ -271,18 +276,34 @@ bool CPulseAudioOutput::Connecting() const {
 
 VolumeWord CPulseAudioOutput::GetDeviceVolume() {
     if (m_closed) return kUnknownVolume;
-    const gint64 deadline = g_get_monotonic_time() + kAnswerMicroseconds;
-    // A fresh stream's first reading is taken as it settles; later ones ask anew.
-    if (IsReady()) AskVolume();
-    RunUntil(
-        [this] {
-            return (IsReady() && m_answered) || !Connecting() || (m_remembersLate && !IsReady());
-        },
-        deadline);
+    if (!IsReady()) {
+        // Not known yet, but PulseAudio answers a new stream within a few ms, about as
+        // soon as a window shows: hold back its first frame for it a moment.
+        m_answerLate = true;
+        if (m_drawingHeld == 0) {
+            m_holdDrawingUntil = g_get_monotonic_time() + kHoldDrawingMicroseconds;
+            m_drawingHeld = g_idle_add_full(kHoldDrawingPriority, HoldDrawingCb, this, nullptr);
+        }
+        return kUnknownVolume;
+    }
     // Settled: this answer, or the one before if this one is slow.
-    if (IsReady()) return m_serverVolume;
-    m_answerLate = true;
-    return kUnknownVolume;
+    AskVolume();
+    RunUntil([this] { return m_answered || !IsReady(); },
+             g_get_monotonic_time() + kAnswerMicroseconds);
+    return m_serverVolume;
+}
+
+// Ready while it holds, so that the toolkit's drawing, at a lower priority, waits; the
+// server's answers and the window system's events, at a higher one, go on.
+gboolean CPulseAudioOutput::HoldDrawingCb(gpointer self) {
+    auto* output = static_cast<CPulseAudioOutput*>(self);
+    if (output->IsReady() || output->m_remembersLate || !output->Connecting() ||
+        g_get_monotonic_time() >= output->m_holdDrawingUntil) {
+        output->m_drawingHeld = 0;
+        return G_SOURCE_REMOVE;
+    }
+    g_usleep(kHoldDrawingSliceMicroseconds);  // nothing else is ready: don't spin
+    return G_SOURCE_CONTINUE;
 }
 
 void CPulseAudioOutput::SetDeviceVolume(VolumeWord word) {
@@ -395,6 +416,8 @@ void CPulseAudioOutput::Close() {
     m_closed = true;
     if (m_retry != 0) g_source_remove(m_retry);
     m_retry = 0;
+    if (m_drawingHeld != 0) g_source_remove(m_drawingHeld);
+    m_drawingHeld = 0;
     DropConnection();
     pa_glib_mainloop_free(m_mainloop);
     m_mainloop = nullptr;

@@ -31,11 +31,12 @@ public:
     CPulseAudioOutput(const CPulseAudioOutput&) = delete;
     CPulseAudioOutput& operator=(const CPulseAudioOutput&) = delete;
 
-    // Waits a moment at most for the stream's volume, so that a window can show it in
-    // its first frame; PipeWire's takes longer and isn't waited for. Without it, the
-    // answer is 0 and the listener is told the volume once the stream has settled at
-    // it; the volumes set meanwhile wait until then, and are dropped if the service
-    // closes first, so that a volume the program never knew is never overwritten.
+    // Before the stream has settled, answers 0 at once and tells the listener the volume
+    // once it has; the volumes set meanwhile wait until then, and are dropped if the
+    // service closes first, so that a volume the program never knew is never
+    // overwritten. Meanwhile the toolkit's drawing waits a moment at most, so that a
+    // window shown now has the volume in its first frame; PipeWire's comes much later
+    // and isn't waited for. Once settled, reads the volume afresh.
     VolumeWord GetDeviceVolume() override;
     void SetDeviceVolume(VolumeWord word) override;
     void StartLoop() override;
@@ -87,6 +88,7 @@ private:
     static void VolumeSetCb(pa_context* context, int success, void* self);
     static gboolean RetryCb(gpointer self);
     static gboolean AskAgainCb(gpointer self);
+    static gboolean HoldDrawingCb(gpointer self);
     static void ServerInfoCb(pa_context* context, const pa_server_info* info, void* self);
 
     pa_sample_spec m_spec{};
@@ -109,6 +111,8 @@ private:
     VolumeWord m_serverVolume = 0;
     // GetDeviceVolume answered without the volume: the listener gets the settled one.
     bool m_answerLate = false;
+    guint m_drawingHeld = 0;  // the first frame waits for the answer until:
+    gint64 m_holdDrawingUntil = 0;
     CDeviceVolumeListener* m_listener = nullptr;
 
     bool m_haveWanted = false;  // no volume is sent before the first SetDeviceVolume
