@@ -295,8 +295,8 @@ TEST(DeviceVolume, ANewStreamsVolumeIsToldLateButBeforeTheFirstFrameOnPulseAudio
         return Hex(*late.word) + (frame.told ? ", told before the frame" : ", told after it");
     });
     const bool pulseAudio = std::string(std::getenv("VESK_SOUND_SERVER")) == "pulseaudio";
-    EXPECT_EQ(result, Hex(0x33003300) + (pulseAudio ? ", told before the frame"
-                                                    : ", told after it"));
+    EXPECT_EQ(result,
+              Hex(0x33003300) + (pulseAudio ? ", told before the frame" : ", told after it"));
 }
 
 TEST(NoServer, GetDeviceVolumeReadsSilenceWithinItsBound) {

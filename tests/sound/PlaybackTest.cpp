@@ -327,7 +327,8 @@ TEST_F(PlaybackTest, AVolumeSetWhilePlayingIsHeardLongBeforeTheBufferPlaysOut) {
         EXPECT_NEAR(gainAt(c.at - Samples(200ms)), before, 1.5);
         // ...and the new one from a moment after it, to the next change.
         std::optional<double> heard;
-        for (double at = c.at - Samples(50ms); at < c.at + Samples(1400ms); at += static_cast<double>(block) / 2) {
+        for (double at = c.at - Samples(50ms); at < c.at + Samples(1400ms);
+             at += static_cast<double>(block) / 2) {
             const bool there = std::abs(gainAt(at) - c.gainDb) < 1.5;
             if (there && !heard) heard = at;
             if (!there) heard.reset();
