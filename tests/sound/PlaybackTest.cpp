@@ -326,18 +326,19 @@ TEST_F(PlaybackTest, AVolumeSetWhilePlayingIsHeardLongBeforeTheBufferPlaysOut) {
         // The old level still plays just before the call...
         EXPECT_NEAR(gainAt(c.at - Samples(200ms)), before, 1.5);
         // ...and the new one from a moment after it, to the next change.
-        std::optional<double> heard;
+        // Where it starts to hold to the end, if it does (a capture position, never < 0).
+        double heard = -1;
         for (double at = c.at - Samples(50ms); at < c.at + Samples(1400ms);
              at += static_cast<double>(block) / 2) {
-            const bool there = std::abs(gainAt(at) - c.gainDb) < 1.5;
-            if (there && !heard) heard = at;
-            if (!there) heard.reset();
+            if (std::abs(gainAt(at) - c.gainDb) >= 1.5)
+                heard = -1;
+            else if (heard < 0)
+                heard = at;
         }
-        ASSERT_TRUE(heard) << "the new level does not hold";
-        EXPECT_LT(*heard - c.at, bound)
-            << "heard " << (*heard - c.at) / kRate * 1000 << " ms after the call";
-        std::printf("%.1f dB heard %.0f ms after the call\n", c.gainDb,
-                    (*heard - c.at) / kRate * 1000);
+        ASSERT_GE(heard, 0) << "the new level does not hold";
+        const double delay = (heard - c.at) / kRate * 1000;
+        EXPECT_LT(heard - c.at, bound) << "heard " << delay << " ms after the call";
+        std::printf("%.1f dB heard %.0f ms after the call\n", c.gainDb, delay);
         before = c.gainDb;
     }
 }
