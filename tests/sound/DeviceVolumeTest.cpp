@@ -265,6 +265,40 @@ TEST(DeviceVolume, AServerThatAnswersLateHasItsVolumeToldAndKept) {
     }
 }
 
+// The window asks as it is built, before the main loop has run: the answer comes
+// later, and what a window draws first waits for it on PulseAudio (a few ms), not for
+// PipeWire's (a third of a second).
+TEST(DeviceVolume, ANewStreamsVolumeIsToldLateButBeforeTheFirstFrameOnPulseAudio) {
+    Remember(0x33003300);
+    const std::string result = RunInChild([] {
+        CPulseAudioOutput output(Noise());
+        LateVolume late;
+        output.SetVolumeListener(&late);
+        if (output.GetDeviceVolume() != 0 || late.word) return std::string("answered at once");
+        // Where the toolkit draws (GDK_PRIORITY_REDRAW): below the server's events.
+        struct Frame {
+            bool drawn = false;
+            bool told = false;
+            LateVolume* late;
+        } frame{false, false, &late};
+        g_idle_add_full(
+            G_PRIORITY_HIGH_IDLE + 20,
+            [](gpointer data) -> gboolean {
+                auto* f = static_cast<Frame*>(data);
+                f->drawn = true;
+                f->told = f->late->word.has_value();
+                return G_SOURCE_REMOVE;
+            },
+            &frame, nullptr);
+        if (!RunUntil([&] { return frame.drawn; }, 20s)) return std::string("never drawn");
+        if (!RunUntil([&] { return late.word.has_value(); }, 20s)) return std::string("untold");
+        return Hex(*late.word) + (frame.told ? ", told before the frame" : ", told after it");
+    });
+    const bool pulseAudio = std::string(std::getenv("VESK_SOUND_SERVER")) == "pulseaudio";
+    EXPECT_EQ(result,
+              Hex(0x33003300) + (pulseAudio ? ", told before the frame" : ", told after it"));
+}
+
 TEST(NoServer, GetDeviceVolumeReadsSilenceWithinItsBound) {
     CPulseAudioOutput output(Noise());
     LateVolume late;

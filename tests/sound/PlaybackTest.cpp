@@ -285,6 +285,64 @@ TEST_F(PlaybackTest, OffIsSilentAtOnceAndEveryStartPlaysFromTheFirstSample) {
     }
 }
 
+// The stream holds seconds of sound ahead of the mix, but its volume is applied where
+// the server mixes: a change is heard at once, not once the buffer has played out.
+TEST_F(PlaybackTest, AVolumeSetWhilePlayingIsHeardLongBeforeTheBufferPlaysOut) {
+    struct Change {
+        VolumeWord to;
+        double gainDb = 0;  // as the server's curve gives it
+        double at = 0;      // capture position of the call
+    };
+    Change changes[] = {{0x40004000}, {0xFFFFFFFF}, {0x80008000}};
+    for (Change& c : changes)
+        c.gainDb = 20 * std::log10(pa_sw_volume_to_linear(
+                            CPulseAudioOutput::ChannelToPulse(static_cast<std::uint16_t>(c.to))));
+    auto now = [&] { return recorder.PositionAt(g_get_monotonic_time()); };
+    output.SetDeviceVolume(0xFFFFFFFF);
+    const double on = now();
+    output.StartLoop();
+    RunFor(1500ms);
+    for (Change& c : changes) {
+        c.at = now();
+        output.SetDeviceVolume(c.to);
+        RunFor(1500ms);
+    }
+    const auto capture = CaptureUntil(now());
+    output.StopPlayback();
+    const auto start = StartNear(capture, on - Samples(50ms), on + Samples(500ms));
+    ASSERT_TRUE(start) << "the loop's first sample is not there";
+
+    // Far below the seconds the stream holds, and generous for a loaded machine.
+    const double bound = Samples(500ms);
+    const auto block = static_cast<std::size_t>(Samples(20ms));
+    auto gainAt = [&](double at) {
+        const auto from = static_cast<std::size_t>(at);
+        return GainDb(capture, from, recording,
+                      static_cast<long long>(from) - static_cast<long long>(*start), block);
+    };
+    double before = 0;
+    for (const Change& c : changes) {
+        SCOPED_TRACE("to " + std::to_string(c.gainDb) + " dB");
+        // The old level still plays just before the call...
+        EXPECT_NEAR(gainAt(c.at - Samples(200ms)), before, 1.5);
+        // ...and the new one from a moment after it, to the next change.
+        // Where it starts to hold to the end, if it does (a capture position, never < 0).
+        double heard = -1;
+        for (double at = c.at - Samples(50ms); at < c.at + Samples(1400ms);
+             at += static_cast<double>(block) / 2) {
+            if (std::abs(gainAt(at) - c.gainDb) >= 1.5)
+                heard = -1;
+            else if (heard < 0)
+                heard = at;
+        }
+        ASSERT_GE(heard, 0) << "the new level does not hold";
+        const double delay = (heard - c.at) / kRate * 1000;
+        EXPECT_LT(heard - c.at, bound) << "heard " << delay << " ms after the call";
+        std::printf("%.1f dB heard %.0f ms after the call\n", c.gainDb, delay);
+        before = c.gainDb;
+    }
+}
+
 // The program ends with the sound on: Close waits on the server for the last volume,
 // and must not let the noise play on meanwhile.
 TEST_F(PlaybackTest, CloseSilencesAtOnceThoughItWaitsForTheServer) {

@@ -18,14 +18,26 @@ constexpr const char* kStreamName = "Noise";
 constexpr VolumeWord kUnknownVolume = 0;
 // Long enough for a server that isn't stalled, short enough to pass for at once.
 constexpr gint64 kAnswerMicroseconds = 200000;
+// How long a window's first frame may wait for a new stream's volume, and at what
+// priority: below the default one of the server's and the window system's events,
+// above the toolkit's drawing.
+constexpr gint64 kHoldDrawingMicroseconds = 100000;
+constexpr gint kHoldDrawingPriority = G_PRIORITY_HIGH_IDLE;
+constexpr gulong kHoldDrawingSliceMicroseconds = 1000;
 constexpr gint64 kWaitMicroseconds = 1000000;
 constexpr guint kAskAgainMilliseconds = 20;
 constexpr gint64 kStableMicroseconds = 300000;
 constexpr gint64 kLingerMicroseconds = 300000;
 constexpr guint kRetryMilliseconds = 500;
-// Generous buffering: the server asks for more about four times a second.
-constexpr pa_usec_t kBufferMicroseconds = 1000000;
-constexpr pa_usec_t kRequestMicroseconds = 250000;
+// Refills come every 2 s, each in one block: a wake-up every 2 s on top of the glide
+// timer's 50 a second, with over 2 s still queued when the server asks. Volumes are
+// applied where the server mixes, after this buffer, so its length does not delay them.
+constexpr pa_usec_t kRequestMicroseconds = 2000000;
+// What the sink is asked to hold beyond the stream's own buffer: the server takes the
+// buffer's length less two requests as the stream's latency.
+constexpr pa_usec_t kSinkLatencyMicroseconds = 500000;
+// The shortest buffer both servers grant for that request and latency.
+constexpr pa_usec_t kBufferMicroseconds = 2 * kRequestMicroseconds + kSinkLatencyMicroseconds;
 
 VolumeWord BothChannels(std::uint16_t channel) {
     return static_cast<VolumeWord>(channel) | static_cast<VolumeWord>(channel) << 16;
@@ -56,28 +68,75 @@ CPulseAudioOutput::CPulseAudioOutput(std::span<const std::uint8_t> wave) {
         }
     }
     m_mainloop = pa_glib_mainloop_new(nullptr);
-    Connect();
+    Enter(Phase::Connecting);
 }
 
 CPulseAudioOutput::~CPulseAudioOutput() {
     Close();
 }
 
-void CPulseAudioOutput::Connect() {
+void CPulseAudioOutput::Enter(Phase phase) {
+    if (phase == Phase::Disconnected || phase == Phase::Closed) ReleaseConnection();
+    m_phase = phase;
+    switch (phase) {
+        case Phase::Disconnected:
+            if (m_retry == 0) m_retry = g_timeout_add(kRetryMilliseconds, RetryCb, this);
+            break;
+        case Phase::Connecting:
+            OpenContext();
+            break;
+        case Phase::StreamStarting:
+            if (pa_operation* op = pa_context_get_server_info(m_context, ServerInfoCb, this))
+                pa_operation_unref(op);
+            OpenStream();
+            break;
+        case Phase::Settling:
+            StartSettling();
+            break;
+        case Phase::Ready:
+            OnSettled();
+            break;
+        case Phase::Closed:
+            for (guint* source : {&m_retry, &m_drawingHeld}) {
+                if (*source != 0) g_source_remove(*source);
+                *source = 0;
+            }
+            pa_glib_mainloop_free(m_mainloop);
+            m_mainloop = nullptr;
+            break;
+    }
+}
+
+void CPulseAudioOutput::OpenContext() {
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, kAppName);
     pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, kIconName);
     m_context = pa_context_new_with_proplist(pa_glib_mainloop_get_api(m_mainloop), kAppName, props);
     pa_proplist_free(props);
-    if (!m_context) return ScheduleRetry();
+    if (!m_context) return Reconnect();
     pa_context_set_state_callback(m_context, ContextStateCb, this);
-    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        DropConnection();
-        ScheduleRetry();
-    }
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) Reconnect();
 }
 
-void CPulseAudioOutput::DropConnection() {
+void CPulseAudioOutput::OpenStream() {
+    // No volume at connect and no media role: either would replace the volume the
+    // server remembers for this application.
+    m_stream = pa_stream_new(m_context, kStreamName, &m_spec, nullptr);
+    if (!m_stream) return Reconnect();
+    pa_stream_set_state_callback(m_stream, StreamStateCb, this);
+    pa_stream_set_write_callback(m_stream, StreamWriteCb, this);
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kBufferMicroseconds, &m_spec));
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestMicroseconds, &m_spec));
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_START_CORKED, nullptr,
+                                   nullptr) < 0)
+        Reconnect();
+}
+
+void CPulseAudioOutput::ReleaseConnection() {
     if (m_stream) {
         pa_stream_set_state_callback(m_stream, nullptr, nullptr);
         pa_stream_set_write_callback(m_stream, nullptr, nullptr);
@@ -93,21 +152,15 @@ void CPulseAudioOutput::DropConnection() {
     }
     if (m_askAgain != 0) g_source_remove(m_askAgain);
     m_askAgain = 0;
-    m_settled = false;
     m_sent = m_confirmed = m_uncorkAfter = 0;
-    m_unsent = m_haveWanted;
+    m_volumeUnsent = m_wanted.has_value();
     m_corked = true;
-}
-
-void CPulseAudioOutput::ScheduleRetry() {
-    if (m_closed || m_retry != 0) return;
-    m_retry = g_timeout_add(kRetryMilliseconds, RetryCb, this);
 }
 
 gboolean CPulseAudioOutput::RetryCb(gpointer self) {
     auto* output = static_cast<CPulseAudioOutput*>(self);
     output->m_retry = 0;
-    if (!output->m_context) output->Connect();
+    if (output->m_phase == Phase::Disconnected) output->Enter(Phase::Connecting);
     return G_SOURCE_REMOVE;
 }
 
@@ -118,14 +171,11 @@ void CPulseAudioOutput::ContextStateCb(pa_context*, void* self) {
 void CPulseAudioOutput::OnContextState() {
     switch (pa_context_get_state(m_context)) {
         case PA_CONTEXT_READY:
-            if (pa_operation* op = pa_context_get_server_info(m_context, ServerInfoCb, this))
-                pa_operation_unref(op);
-            CreateStream();
+            Enter(Phase::StreamStarting);
             break;
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
-            DropConnection();
-            ScheduleRetry();
+            Reconnect();
             break;
         default:
             break;
@@ -136,28 +186,8 @@ void CPulseAudioOutput::ServerInfoCb(pa_context*, const pa_server_info* info, vo
     // PipeWire's session manager, not the server, remembers stream volumes, and only
     // while the stream is still there when it gets round to it.
     if (info && info->server_name)
-        static_cast<CPulseAudioOutput*>(self)->m_remembersLate =
+        static_cast<CPulseAudioOutput*>(self)->m_serverIsPipeWire =
             std::strstr(info->server_name, "PipeWire") != nullptr;
-}
-
-void CPulseAudioOutput::CreateStream() {
-    // No volume at connect and no media role: either would replace the volume the
-    // server remembers for this application.
-    m_stream = pa_stream_new(m_context, kStreamName, &m_spec, nullptr);
-    if (!m_stream) return DropConnection(), ScheduleRetry();
-    pa_stream_set_state_callback(m_stream, StreamStateCb, this);
-    pa_stream_set_write_callback(m_stream, StreamWriteCb, this);
-    pa_buffer_attr attr;
-    attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kBufferMicroseconds, &m_spec));
-    attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestMicroseconds, &m_spec));
-    attr.fragsize = static_cast<std::uint32_t>(-1);
-    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_START_CORKED, nullptr,
-                                   nullptr) < 0) {
-        DropConnection();
-        ScheduleRetry();
-    }
 }
 
 void CPulseAudioOutput::StreamStateCb(pa_stream*, void* self) {
@@ -167,23 +197,21 @@ void CPulseAudioOutput::StreamStateCb(pa_stream*, void* self) {
 void CPulseAudioOutput::OnStreamState() {
     switch (pa_stream_get_state(m_stream)) {
         case PA_STREAM_READY:
-            OnStreamReady();
+            Enter(Phase::Settling);
             break;
         case PA_STREAM_FAILED:
         case PA_STREAM_TERMINATED:
             // Killed by the server or the sink went away: start over on a fresh connection.
-            DropConnection();
-            ScheduleRetry();
+            Reconnect();
             break;
         default:
             break;
     }
 }
 
-void CPulseAudioOutput::OnStreamReady() {
+void CPulseAudioOutput::StartSettling() {
     m_corked = true;
     m_position = 0;
-    m_settled = false;
     m_stableSince = 0;
     m_lastAnswer.reset();
     m_uncorkAfter = 0;
@@ -193,12 +221,26 @@ void CPulseAudioOutput::OnStreamReady() {
 
 void CPulseAudioOutput::AskVolume() {
     m_answered = false;
-    m_volumeKnown = false;
+    m_answerHadVolume = false;
     if (pa_operation* op = pa_context_get_sink_input_info(m_context, pa_stream_get_index(m_stream),
                                                           SinkInputInfoCb, this))
         pa_operation_unref(op);
-    else
-        Settle();
+    else if (m_phase == Phase::Settling)
+        Enter(Phase::Ready);
+}
+
+void CPulseAudioOutput::SinkInputInfoCb(pa_context*, const pa_sink_input_info* info, int eol,
+                                        void* self) {
+    auto* output = static_cast<CPulseAudioOutput*>(self);
+    if (eol != 0) {
+        output->m_answered = true;
+        if (output->m_phase == Phase::Settling) output->OnVolumeAnswer();
+        return;
+    }
+    // A server may answer for a stream it hasn't given a volume yet.
+    if (!info || info->volume.channels == 0 || !pa_cvolume_valid(&info->volume)) return;
+    output->m_serverVolume = BothChannels(PulseToChannel(pa_cvolume_max(&info->volume)));
+    output->m_answerHadVolume = true;
 }
 
 void CPulseAudioOutput::OnVolumeAnswer() {
@@ -208,13 +250,13 @@ void CPulseAudioOutput::OnVolumeAnswer() {
     // Other servers restore it as they create the stream: their first answer counts.
     const gint64 now = g_get_monotonic_time();
     const std::optional<VolumeWord> answer =
-        m_volumeKnown ? std::optional<VolumeWord>(m_serverVolume) : std::nullopt;
-    if (answer && !m_remembersLate) return Settle();
+        m_answerHadVolume ? std::optional<VolumeWord>(m_serverVolume) : std::nullopt;
+    if (answer && !m_serverIsPipeWire) return Enter(Phase::Ready);
     if (m_stableSince == 0 || answer != m_lastAnswer) {
         m_stableSince = now;
         m_lastAnswer = answer;
     } else if (answer && now - m_stableSince >= kStableMicroseconds) {
-        return Settle();
+        return Enter(Phase::Ready);
     }
     if (m_askAgain == 0) m_askAgain = g_timeout_add(kAskAgainMilliseconds, AskAgainCb, this);
 }
@@ -222,76 +264,67 @@ void CPulseAudioOutput::OnVolumeAnswer() {
 gboolean CPulseAudioOutput::AskAgainCb(gpointer self) {
     auto* output = static_cast<CPulseAudioOutput*>(self);
     output->m_askAgain = 0;
-    if (output->StreamReady() && !output->m_settled) output->AskVolume();
+    if (output->m_phase == Phase::Settling) output->AskVolume();
     return G_SOURCE_REMOVE;
 }
 
-void CPulseAudioOutput::Settle() {
-    m_settled = true;
+void CPulseAudioOutput::OnSettled() {
     // Told first, so that a volume set in answer takes the place of one that waited.
-    if (m_answerLate && m_volumeKnown) {
-        m_answerLate = false;
+    if (m_tellListener && m_answerHadVolume) {
+        m_tellListener = false;
         if (m_listener) m_listener->OnDeviceVolume(m_serverVolume);
     }
-    if (m_unsent) SendVolume();
+    if (m_volumeUnsent) SendVolume();
     // A loop that was on before the server went away resumes from its first sample,
     // once the level it must play at is confirmed.
     m_uncorkAfter = m_sent;
     UpdateCork();
 }
 
-void CPulseAudioOutput::SinkInputInfoCb(pa_context*, const pa_sink_input_info* info, int eol,
-                                        void* self) {
-    auto* output = static_cast<CPulseAudioOutput*>(self);
-    if (eol != 0) {
-        output->m_answered = true;
-        if (!output->m_settled) output->OnVolumeAnswer();
-        return;
-    }
-    // A server may answer for a stream it hasn't given a volume yet.
-    if (!info || info->volume.channels == 0 || !pa_cvolume_valid(&info->volume)) return;
-    output->m_serverVolume = BothChannels(PulseToChannel(pa_cvolume_max(&info->volume)));
-    output->m_volumeKnown = true;
-}
-
-template <class Done>
-void CPulseAudioOutput::RunUntil(Done done, gint64 deadline) {
-    RunMainContextUntil(done, deadline);
-}
-
-bool CPulseAudioOutput::Connecting() const {
-    return m_context != nullptr;
-}
-
 VolumeWord CPulseAudioOutput::GetDeviceVolume() {
-    if (m_closed) return kUnknownVolume;
-    const gint64 deadline = g_get_monotonic_time() + kAnswerMicroseconds;
-    // A fresh stream's first reading is taken as it settles; later ones ask anew.
-    if (IsReady()) AskVolume();
-    RunUntil(
-        [this] {
-            return (IsReady() && m_answered) || !Connecting() || (m_remembersLate && !IsReady());
-        },
-        deadline);
+    if (m_phase == Phase::Closed) return kUnknownVolume;
+    if (!IsReady()) {
+        // Not known yet, but PulseAudio answers a new stream within a few ms, about as
+        // soon as a window shows: hold back its first frame for it a moment.
+        m_tellListener = true;
+        if (m_drawingHeld == 0) {
+            m_holdDrawingUntil = g_get_monotonic_time() + kHoldDrawingMicroseconds;
+            m_drawingHeld = g_idle_add_full(kHoldDrawingPriority, HoldDrawingCb, this, nullptr);
+        }
+        return kUnknownVolume;
+    }
     // Settled: this answer, or the one before if this one is slow.
-    if (IsReady()) return m_serverVolume;
-    m_answerLate = true;
-    return kUnknownVolume;
+    AskVolume();
+    RunMainContextUntil([this] { return m_answered || !IsReady(); },
+                        g_get_monotonic_time() + kAnswerMicroseconds);
+    return m_serverVolume;
+}
+
+// Ready while it holds, so that the toolkit's drawing, at a lower priority, waits; the
+// server's answers and the window system's events, at a higher one, go on.
+gboolean CPulseAudioOutput::HoldDrawingCb(gpointer self) {
+    auto* output = static_cast<CPulseAudioOutput*>(self);
+    if (output->IsReady() || output->m_serverIsPipeWire || !output->HasConnection() ||
+        g_get_monotonic_time() >= output->m_holdDrawingUntil) {
+        output->m_drawingHeld = 0;
+        return G_SOURCE_REMOVE;
+    }
+    g_usleep(kHoldDrawingSliceMicroseconds);  // nothing else is ready: don't spin
+    return G_SOURCE_CONTINUE;
 }
 
 void CPulseAudioOutput::SetDeviceVolume(VolumeWord word) {
-    if (m_closed) return;
-    m_haveWanted = true;
+    if (m_phase == Phase::Closed) return;
     m_wanted = word;
-    m_unsent = true;
+    m_volumeUnsent = true;
     if (IsReady()) SendVolume();  // else once the stream has settled
 }
 
 void CPulseAudioOutput::SendVolume() {
-    m_unsent = false;
+    m_volumeUnsent = false;
     pa_cvolume volume;
     pa_cvolume_set(&volume, m_spec.channels,
-                   ChannelToPulse(static_cast<std::uint16_t>(m_wanted & 0xFFFF)));
+                   ChannelToPulse(static_cast<std::uint16_t>(*m_wanted & 0xFFFF)));
     if (pa_operation* op = pa_context_set_sink_input_volume(
             m_context, pa_stream_get_index(m_stream), &volume, VolumeSetCb, this)) {
         ++m_sent;
@@ -324,7 +357,7 @@ void CPulseAudioOutput::Fill(std::size_t bytes) {
 }
 
 void CPulseAudioOutput::StartLoop() {
-    if (m_closed || m_data.empty()) return;
+    if (m_phase == Phase::Closed || m_data.empty()) return;
     m_playing = true;
     if (!IsReady()) return;
     // Start over from the first sample, and stay corked until the volume asked for
@@ -335,10 +368,9 @@ void CPulseAudioOutput::StartLoop() {
 }
 
 void CPulseAudioOutput::StopPlayback() {
-    if (m_closed) return;
+    if (m_phase == Phase::Closed) return;
     m_playing = false;
-    if (!StreamReady()) return;
-    CorkAndRewind();
+    if (StreamUp()) CorkAndRewind();
 }
 
 void CPulseAudioOutput::CorkAndRewind() {
@@ -359,37 +391,39 @@ void CPulseAudioOutput::UpdateCork() {
 }
 
 void CPulseAudioOutput::Close() {
-    if (m_closed) return;
+    if (m_phase == Phase::Closed) return;
     m_listener = nullptr;
     // The server never said what it remembers for us: what was set meanwhile was set
     // without knowing it, and must not replace it.
-    if (m_answerLate) m_haveWanted = m_unsent = false;
-    // The sound ends with the program, not after the waits below.
+    if (m_tellListener) {
+        m_wanted.reset();
+        m_volumeUnsent = false;
+    }
+    // The sound ends with the program, not after the waits.
     StopPlayback();
+    LetTheServerKeepTheLastVolume();
+    Enter(Phase::Closed);
+}
+
+void CPulseAudioOutput::LetTheServerKeepTheLastVolume() {
     // The server remembers the last volume it saw: let it see the last one asked for.
+    const gint64 deadline = g_get_monotonic_time() + kWaitMicroseconds;
+    RunMainContextUntil([this] { return !HasConnection() || VolumesConfirmed(); }, deadline);
+    if (!m_wanted || !IsReady() || !VolumesConfirmed()) return;
     // PipeWire confirms before its session manager, which does the remembering, has
     // heard of it: wait until the stream reads back with it too.
-    const gint64 deadline = g_get_monotonic_time() + kWaitMicroseconds;
-    RunUntil([this] { return !Connecting() || (!m_unsent && m_confirmed >= m_sent); }, deadline);
-    if (m_haveWanted && IsReady() && m_confirmed >= m_sent) {
-        const VolumeWord wanted = BothChannels(
-            PulseToChannel(ChannelToPulse(static_cast<std::uint16_t>(m_wanted & 0xFFFF))));
-        for (;;) {
-            AskVolume();
-            RunUntil([this] { return m_answered || !IsReady(); }, deadline);
-            if (!IsReady() || !m_answered || (m_volumeKnown && m_serverVolume == wanted)) break;
-            RunUntil([] { return false; },
-                     std::min(deadline, g_get_monotonic_time() + kAskAgainMilliseconds * 1000));
-            if (g_get_monotonic_time() >= deadline) break;
-        }
-        if (m_remembersLate)
-            RunUntil([this] { return !IsReady(); },
-                     std::min(deadline, g_get_monotonic_time() + kLingerMicroseconds));
+    const VolumeWord wanted = BothChannels(
+        PulseToChannel(ChannelToPulse(static_cast<std::uint16_t>(*m_wanted & 0xFFFF))));
+    for (;;) {
+        AskVolume();
+        RunMainContextUntil([this] { return m_answered || !IsReady(); }, deadline);
+        if (!IsReady() || !m_answered || (m_answerHadVolume && m_serverVolume == wanted)) break;
+        RunMainContextUntil(
+            [] { return false; },
+            std::min(deadline, g_get_monotonic_time() + kAskAgainMilliseconds * 1000));
+        if (g_get_monotonic_time() >= deadline) break;
     }
-    m_closed = true;
-    if (m_retry != 0) g_source_remove(m_retry);
-    m_retry = 0;
-    DropConnection();
-    pa_glib_mainloop_free(m_mainloop);
-    m_mainloop = nullptr;
+    if (m_serverIsPipeWire)
+        RunMainContextUntil([this] { return !IsReady(); },
+                            std::min(deadline, g_get_monotonic_time() + kLingerMicroseconds));
 }

@@ -31,11 +31,12 @@ public:
     CPulseAudioOutput(const CPulseAudioOutput&) = delete;
     CPulseAudioOutput& operator=(const CPulseAudioOutput&) = delete;
 
-    // Waits a moment at most for the stream's volume, so that a window can show it in
-    // its first frame; PipeWire's takes longer and isn't waited for. Without it, the
-    // answer is 0 and the listener is told the volume once the stream has settled at
-    // it; the volumes set meanwhile wait until then, and are dropped if the service
-    // closes first, so that a volume the program never knew is never overwritten.
+    // Before the stream has settled, answers 0 at once and tells the listener the volume
+    // once it has; the volumes set meanwhile wait until then, and are dropped if the
+    // service closes first, so that a volume the program never knew is never
+    // overwritten. Meanwhile the toolkit's drawing waits a moment at most, so that a
+    // window shown now has the volume in its first frame; PipeWire's comes much later
+    // and isn't waited for. Once settled, reads the volume afresh.
     VolumeWord GetDeviceVolume() override;
     void SetDeviceVolume(VolumeWord word) override;
     void StartLoop() override;
@@ -46,9 +47,9 @@ public:
     // set, then disconnects. Later calls do nothing. The destructor calls it.
     void Close();
 
-    // True while the stream is connected and has settled at the volume the server gave
-    // it: from then on volumes are sent as they come.
-    bool IsReady() const { return StreamReady() && m_settled; }
+    // True once the stream is up and has settled at the volume the server gave it: from
+    // then on volumes are sent as they come.
+    bool IsReady() const { return m_phase == Phase::Ready; }
 
     // One channel of a VolumeWord onto the server's scale and back, linear and rounded
     // to nearest: 0 is muted, 0xFFFF is 100 %; anything above 100 % reads as 0xFFFF.
@@ -56,28 +57,40 @@ public:
     static std::uint16_t PulseToChannel(pa_volume_t volume);
 
 private:
-    void Connect();
-    void DropConnection();
-    void ScheduleRetry();
-    void CreateStream();
+    enum class Phase {
+        Disconnected,    // no connection: a retry is due
+        Connecting,      // the connection is on its way up
+        StreamStarting,  // connected; the stream is on its way up
+        Settling,        // the stream is up; the server may still change its volume
+        Ready,           // the server's volume is in place
+        Closed,          // for good
+    };
+    // Every change of phase, with what entering the new one does.
+    void Enter(Phase phase);
+    // Drops the connection and tries again later.
+    void Reconnect() { Enter(Phase::Disconnected); }
+    bool HasConnection() const {
+        return m_phase != Phase::Disconnected && m_phase != Phase::Closed;
+    }
+    bool StreamUp() const { return m_phase == Phase::Settling || m_phase == Phase::Ready; }
+
+    void OpenContext();
+    void OpenStream();
+    void ReleaseConnection();
+    void StartSettling();
+    void OnSettled();
     void OnContextState();
     void OnStreamState();
-    bool StreamReady() const {
-        return m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY;
-    }
-    void OnStreamReady();
     void AskVolume();
     void OnVolumeAnswer();
-    void Settle();
     void SendVolume();
+    bool VolumesConfirmed() const { return !m_volumeUnsent && m_confirmed >= m_sent; }
+    // Lets the server see and keep the last volume asked for, about a second at most.
+    void LetTheServerKeepTheLastVolume();
     void Fill(std::size_t bytes);
     void UpdateCork();
     // Corks the stream, drops what the server holds, and goes back to the first sample.
     void CorkAndRewind();
-    bool Connecting() const;
-    // Runs the default main context until done() or the deadline (monotonic, in µs).
-    template <class Done>
-    void RunUntil(Done done, gint64 deadline);
 
     static void ContextStateCb(pa_context* context, void* self);
     static void StreamStateCb(pa_stream* stream, void* self);
@@ -85,35 +98,37 @@ private:
     static void SinkInputInfoCb(pa_context* context, const pa_sink_input_info* info, int eol,
                                 void* self);
     static void VolumeSetCb(pa_context* context, int success, void* self);
+    static void ServerInfoCb(pa_context* context, const pa_server_info* info, void* self);
     static gboolean RetryCb(gpointer self);
     static gboolean AskAgainCb(gpointer self);
-    static void ServerInfoCb(pa_context* context, const pa_server_info* info, void* self);
+    static gboolean HoldDrawingCb(gpointer self);
 
     pa_sample_spec m_spec{};
     std::span<const std::uint8_t> m_data;  // whole frames; empty when unplayable
     std::size_t m_position = 0;            // next byte of m_data to write
 
+    Phase m_phase = Phase::Disconnected;
     pa_glib_mainloop* m_mainloop = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     guint m_retry = 0;
     guint m_askAgain = 0;
-    bool m_closed = false;
-    bool m_remembersLate = false;  // the server is PipeWire
+    bool m_serverIsPipeWire = false;
 
-    bool m_settled = false;    // the server's own volume for the stream is in place
-    gint64 m_stableSince = 0;  // the stream has read as m_lastAnswer since (µs)
+    // The stream has read as m_lastAnswer since this time (µs), while settling.
+    gint64 m_stableSince = 0;
     std::optional<VolumeWord> m_lastAnswer;
-    bool m_answered = false;     // the last question about the volume was answered
-    bool m_volumeKnown = false;  // ...with a volume
+    bool m_answered = false;         // the last question about the volume was answered
+    bool m_answerHadVolume = false;  // ...with a volume, now in m_serverVolume
     VolumeWord m_serverVolume = 0;
     // GetDeviceVolume answered without the volume: the listener gets the settled one.
-    bool m_answerLate = false;
+    bool m_tellListener = false;
     CDeviceVolumeListener* m_listener = nullptr;
+    guint m_drawingHeld = 0;  // the first frame waits for the answer until:
+    gint64 m_holdDrawingUntil = 0;
 
-    bool m_haveWanted = false;  // no volume is sent before the first SetDeviceVolume
-    bool m_unsent = false;      // the latest request still waits for a ready stream
-    VolumeWord m_wanted = 0;
+    std::optional<VolumeWord> m_wanted;  // none is sent before the first SetDeviceVolume
+    bool m_volumeUnsent = false;         // m_wanted still waits for a ready stream
     // Volume requests sent on this connection and confirmed by the server, in order.
     std::uint64_t m_sent = 0;
     std::uint64_t m_confirmed = 0;
