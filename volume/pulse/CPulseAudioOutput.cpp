@@ -343,7 +343,9 @@ void CPulseAudioOutput::StreamWriteCb(pa_stream*, std::size_t bytes, void* self)
 }
 
 void CPulseAudioOutput::Fill(std::size_t bytes) {
-    if (m_data.empty() || bytes == static_cast<std::size_t>(-1)) return;
+    // A stopped loop holds nothing at the server: its buffer would only be flushed at the
+    // start, and would keep seconds of the recording in memory meanwhile.
+    if (!m_playing || m_data.empty() || bytes == static_cast<std::size_t>(-1)) return;
     const std::size_t frame = pa_frame_size(&m_spec);
     bytes -= bytes % frame;
     while (bytes > 0) {
@@ -363,6 +365,8 @@ void CPulseAudioOutput::StartLoop() {
     // Start over from the first sample, and stay corked until the volume asked for
     // before this call (the ramp's silence) has reached the server.
     CorkAndRewind();
+    // What the server asked for while the loop was off is still owed.
+    Fill(pa_stream_writable_size(m_stream));
     m_uncorkAfter = m_sent;
     UpdateCork();
 }
