@@ -13,6 +13,7 @@
 #include "framework/DialogTemplate.h"
 #include "framework/gtk/GtkControls.h"
 #include "framework/gtk/WindowImpl.h"
+#include "tests/framework/IdleScript.h"
 
 namespace {
 
@@ -70,13 +71,7 @@ public:
         m_slider.SetRangeMax(255);
         m_slider.SetPos(100);
         m_slider.SetTicFreq(51);
-        g_idle_add(
-            [](gpointer self) -> gboolean {
-                auto* dlg = static_cast<CTestDlg*>(self);
-                dlg->script(*dlg);
-                return G_SOURCE_REMOVE;
-            },
-            this);
+        RunScriptWhenIdle(this);
         return TRUE;
     }
     afx_msg void OnPush() { events.push_back("clicked"); }

@@ -10,6 +10,7 @@
 #include "framework/CDialog.h"
 #include "framework/DialogTemplate.h"
 #include "framework/gtk/WindowImpl.h"
+#include "tests/framework/IdleScript.h"
 
 namespace {
 
@@ -37,13 +38,7 @@ public:
     std::function<void(CCaptionedDlg&)> script;
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        g_idle_add(
-            [](gpointer self) -> gboolean {
-                auto* dlg = static_cast<CCaptionedDlg*>(self);
-                dlg->script(*dlg);
-                return G_SOURCE_REMOVE;
-            },
-            this);
+        RunScriptWhenIdle(this);
         return TRUE;
     }
 };
