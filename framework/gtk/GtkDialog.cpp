@@ -59,7 +59,7 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
 
 UINT DefaultButtonId(HWND h) {
     for (const auto& child : h->AsDialog().children)
-        if (child->windowClass == "Button" && (child->style & 0xF) == BS_DEFPUSHBUTTON)
+        if (child->windowClass == "Button" && (child->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
             return static_cast<UINT>(child->AsControl().id);
     return IDOK;
 }
