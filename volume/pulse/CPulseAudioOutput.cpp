@@ -323,8 +323,7 @@ void CPulseAudioOutput::SetDeviceVolume(VolumeWord word) {
 void CPulseAudioOutput::SendVolume() {
     m_volumeUnsent = false;
     pa_cvolume volume;
-    pa_cvolume_set(&volume, m_spec.channels,
-                   ChannelToPulse(static_cast<std::uint16_t>(*m_wanted & 0xFFFF)));
+    pa_cvolume_set(&volume, m_spec.channels, WantedAtTheServer());
     if (pa_operation* op = pa_context_set_sink_input_volume(
             m_context, pa_stream_get_index(m_stream), &volume, VolumeSetCb, this)) {
         ++m_sent;
@@ -416,8 +415,7 @@ void CPulseAudioOutput::LetTheServerKeepTheLastVolume() {
     if (!m_wanted || !IsReady() || !VolumesConfirmed()) return;
     // PipeWire confirms before its session manager, which does the remembering, has
     // heard of it: wait until the stream reads back with it too.
-    const VolumeWord wanted = BothChannels(
-        PulseToChannel(ChannelToPulse(static_cast<std::uint16_t>(*m_wanted & 0xFFFF))));
+    const VolumeWord wanted = BothChannels(PulseToChannel(WantedAtTheServer()));
     for (;;) {
         AskVolume();
         RunMainContextUntil([this] { return m_answered || !IsReady(); }, deadline);

@@ -84,6 +84,10 @@ private:
     void AskVolume();
     void OnVolumeAnswer();
     void SendVolume();
+    // m_wanted as the server holds it: one channel's word on the server's scale.
+    pa_volume_t WantedAtTheServer() const {
+        return ChannelToPulse(static_cast<std::uint16_t>(*m_wanted & 0xFFFF));
+    }
     bool VolumesConfirmed() const { return !m_volumeUnsent && m_confirmed >= m_sent; }
     // Lets the server see and keep the last volume asked for, about a second at most.
     void LetTheServerKeepTheLastVolume();
