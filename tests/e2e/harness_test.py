@@ -68,7 +68,8 @@ class Inside(unittest.TestCase):
             titles.wait_title("Vesk Noise stand-in", 30)
             x, y, w, h = d.window_geometry(wid)
             self.assertGreater(w, 50)
-            shot = d.screenshot(os.path.join(os.environ["VESK_DISPLAY_DIR"], "shot.png"))
+            shot = d.drawn_screenshot(os.path.join(os.environ["VESK_DISPLAY_DIR"], "shot.png"),
+                                      (x, y, w, h))
             window = shot[y:y + h, x:x + w]
             self.assertGreater(window.mean(), 100)  # a light dialog on a black root
             d.activate(wid)

@@ -23,6 +23,20 @@ def screenshot(path):
     return load_image(path)
 
 
+def drawn_screenshot(path, box, timeout=30):
+    """Takes screenshots until the area (x, y, w, h) holds a drawn frame, not one flat
+    colour (a window whose first frame has not been painted shows the black root), and
+    returns the last one. A toolkit may paint well after its window is shown and titled."""
+    x, y, w, h = box
+
+    def painted():
+        shot = screenshot(path)
+        area = shot[y:y + h, x:x + w]
+        return [shot] if area.size > 0 and (area != area[0, 0]).any() else None
+
+    return wait_until(painted, timeout, "a drawn frame in the window", interval=0.2)[0]
+
+
 def load_image(path):
     """An image file as an (height, width, 3) array."""
     ppm = subprocess.run(["convert", path, "ppm:-"], check=True, capture_output=True).stdout

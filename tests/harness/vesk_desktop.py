@@ -26,7 +26,7 @@ vesk_display   desktop, find_window, windows_of, window_pid, window_title,
 vesk_program   Program (the program under test and its window)
 vesk_input     activate, press, click, drag, WaylandSeat and wayland_seat (Wayland's
                devices)
-vesk_capture   screenshot, load_image, crop_image, Recorder (the sink's monitor),
+vesk_capture   screenshot, drawn_screenshot, load_image, crop_image, Recorder (the sink's monitor),
                write_wav, RATE
 vesk_analysis  level_to_percent, title_for, check_steps, pattern_masks, pattern_box,
                popup_box, read_text, text_of, rms_blocks, fade_in, octave_levels
@@ -36,7 +36,8 @@ from vesk_analysis import (check_steps, fade_in, level_to_percent, octave_levels
                            pattern_box, pattern_masks, popup_box, read_text, rms_blocks,
                            text_of, title_for)
 from vesk_basics import TITLE, Failure, LineReader, wait_until
-from vesk_capture import RATE, Recorder, crop_image, load_image, screenshot, write_wav
+from vesk_capture import (RATE, Recorder, crop_image, drawn_screenshot, load_image, screenshot,
+                          write_wav)
 from vesk_display import (PropertySpy, SwayTitleSpy, TitleSpy, desktop, find_window, minimize,
                           move_window, sway_views, title_spy, window_geometry, window_ids,
                           window_pid, window_state, window_title, windows_of)
@@ -56,7 +57,7 @@ __all__ = [
     # input
     "activate", "press", "click", "drag", "WaylandSeat", "wayland_seat",
     # capture
-    "screenshot", "load_image", "crop_image", "Recorder", "write_wav", "RATE",
+    "screenshot", "drawn_screenshot", "load_image", "crop_image", "Recorder", "write_wav", "RATE",
     # analysis
     "TITLE", "level_to_percent", "title_for", "check_steps", "pattern_masks", "pattern_box",
     "popup_box", "read_text", "text_of", "rms_blocks", "fade_in", "octave_levels",
