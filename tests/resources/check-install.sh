@@ -45,8 +45,22 @@ fi
 cmp "$resources/${metainfo##*/}" "$metainfo" || fail "installed metainfo differs"
 launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
 [ "$launchable" = "${entry##*/}" ] || fail "metainfo launches '$launchable', not ${entry##*/}"
-# The tree check also finds the launchable's entry among the installed ones; only
-# pedantic notes may remain.
-report=$(appstreamcli validate-tree --no-net --strict "$dest/root" 2>&1) ||
-    fail "appstreamcli validate-tree: $report"
+# The tree check also finds the launchable's entry among the installed ones. With
+# --strict anything above a pedantic note fails it; of those only the validator's
+# wishes that the project cannot meet are accepted, each by its tag, and everything
+# else in the report fails the test.
+accepted=(
+    # AppStream 1.0 wants a homepage, and the project has none.
+    url-homepage-missing
+)
+# Validators before AppStream 1.0 do not know the developer element that 1.0 asks for
+# in place of developer_name.
+if [[ $(appstreamcli --version) =~ version:\ 0\. ]]; then accepted+=("unknown-tag developer"); fi
+report=$(appstreamcli validate-tree --no-net --strict "$dest/root" 2>&1) || {
+    unexpected=$(grep -v -x -E -e '' -e "${metainfo##*/}" -e '.+ Validation failed: .*' \
+        -e "  [EWI]: [^ ]+: ($(IFS='|'; echo "${accepted[*]}"))" <<<"$report" || true)
+    # A failure with nothing left over could only come from an accepted issue.
+    grep -q -E '^  [EWI]: ' <<<"$report" || unexpected=$report
+    [ -z "$unexpected" ] || fail "appstreamcli validate-tree: $report"
+}
 exit $status
