@@ -30,7 +30,8 @@ release=$(grep -o -m1 '<release version="[^"]*"' "$resources/io.github.vesknoise
 [ "$release" = "<release version=\"$version\"" ] || fail "metainfo's newest release: $release"
 
 depends=$(field Depends)
-for lib in libgtk-3-0 libpulse0; do
+# Debian 13 renamed the libraries whose ABI changed with a 64-bit time_t: libgtk-3-0t64.
+for lib in 'libgtk-3-0(t64)?' libpulse0; do
     grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 if grep -qE -- '-dev( |,|$)' <<<"$depends"; then fail "Depends names a -dev package: $depends"; fi
