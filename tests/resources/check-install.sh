@@ -1,18 +1,39 @@
 #!/usr/bin/env bash
 # cmake --install puts the desktop entry, the hicolor icons of icon 128 and the
 # AppStream metainfo where a desktop and a software centre find them: the entry valid
-# and its icon name matching the icon files, the metainfo valid and naming the entry.
+# and its icon name matching the icon files, the metainfo valid and naming the entry;
+# and the licence where Debian looks for it. Its directories are rwxr-xr-x even under
+# a umask of 0002.
 #   check-install.sh <build directory> <resources directory>
 set -euo pipefail
 build=$1 resources=$2
 dest=$(mktemp -d)
 trap 'rm -rf "$dest"' EXIT
 
-DESTDIR=$dest/root cmake --install "$build" --prefix /usr >"$dest/log" 2>&1 || {
+(umask 0002; DESTDIR=$dest/root cmake --install "$build" --prefix /usr) >"$dest/log" 2>&1 || {
     cat "$dest/log"; exit 1; }
 share=$dest/root/usr/share
 status=0
 fail() { echo "FAIL: $*"; status=1; }
+
+loose=$(find "$dest/root/usr" -type d ! -perm 0755 -printf '%m %P\n')
+[ -z "$loose" ] || fail "directories other than rwxr-xr-x:
+$loose"
+
+# The licence in Debian's machine-readable form: LICENSE's holder and terms.
+license=$resources/../LICENSE copyright=$share/doc/vesk-noise/copyright
+if [ ! -f "$copyright" ]; then
+    fail "no licence at share/doc/vesk-noise/copyright"
+else
+    [ "$(head -n1 "$copyright")" = \
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+        fail "copyright is not in the machine-readable format: $(head -n1 "$copyright")"
+    holder=$(sed -n 's/^Copyright (c) //p' "$license")
+    grep -qx "Copyright: $holder" "$copyright" || fail "copyright does not name '$holder'"
+    terms=$(sed -n '/^License: MIT$/,$p' "$copyright" | sed '1d; s/^ //; s/^\.$//')
+    [ "$terms" = "$(sed '1,/^Copyright (c) /d' "$license" | sed '1{/^$/d}')" ] ||
+        fail "copyright's MIT terms are not LICENSE's"
+fi
 
 entry=$share/applications/vesk-noise.desktop
 if [ ! -f "$entry" ]; then
