@@ -85,6 +85,10 @@ accepted=(
     # The program takes no arguments: all it does is in its window, described in the
     # package's description and the metainfo.
     no-manual-page
+    # lintian 2.122 runs appstreamcli validate-tree on the package, which fails on the
+    # homepage the project does not have; check-install.sh runs that validator with
+    # --strict and fails on anything else it reports.
+    appstream-metadata-validation-failed
 )
 report=$(lintian --no-cfg --fail-on none "$deb" 2>&1) || fail "lintian did not run: $report"
 unexpected=$(grep -E '^[EW]: ' <<<"$report" |
