@@ -76,7 +76,8 @@ $modes"
 
 # The changelog's newest entry is this version, signed by the package's maintainer.
 entry() { dpkg-parsechangelog -l "$dest/changelog" -S "$1"; }
-zcat "$dest/root/usr/share/doc/vesk-noise/changelog.gz" >"$dest/changelog"
+zcat "$dest/root/usr/share/doc/vesk-noise/changelog.gz" >"$dest/changelog" ||
+    fail "usr/share/doc/vesk-noise/changelog.gz is no gzip file"
 [ "$(entry Version)" = "$version" ] || fail "changelog's newest version is '$(entry Version)'"
 [ "$(entry Maintainer)" = "$packager" ] || fail "changelog is signed by '$(entry Maintainer)'"
 
