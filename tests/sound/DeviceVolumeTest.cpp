@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -51,6 +52,18 @@ std::string ReadInANewProcess(VolumeWord expected) {
         });
     }
     return read;
+}
+
+// The least volume the server remembers as itself. PulseAudio and WirePlumber 0.4 keep
+// a stream's volume as a float: one step of the word. WirePlumber 0.5 keeps it as JSON
+// text, the linear (cubic) volume with six decimals: one step (3.6e-15) comes back as
+// 0, and the least it keeps is 0x028F, whose cube (0.000000998) it writes 0.000001.
+VolumeWord SmallestRemembered() {
+    const char* version = std::getenv("VESK_WIREPLUMBER_VERSION");
+    int major = 0, minor = 0;
+    const bool sixDecimals = version && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
+                             (major > 0 || minor >= 5);
+    return sixDecimals ? 0x028F028F : 0x00010001;
 }
 
 // "stop", "start", "pause" or "resume" the private server; true when done.
@@ -158,9 +171,10 @@ TEST(DeviceVolume, ASecondProcessReadsWhatTheFirstLeft) {
         VolumeWord read;
     };
     // Read back: the one channel in both halves; the right half of a set is ignored.
+    const VolumeWord least = SmallestRemembered();
     const Case cases[] = {
         {0xCC00CC00, 0xCC00CC00}, {0x00000000, 0x00000000}, {0x0000FFFF, 0xFFFFFFFF},
-        {0x12348000, 0x80008000}, {0x00010001, 0x00010001},
+        {0x12348000, 0x80008000}, {least, least},
     };
     for (const Case& c : cases) {
         const std::string first = RunInChild([&] {
