@@ -324,8 +324,11 @@ class WindowsProgram(unittest.TestCase):
                       "the title to count under the About box")
         ax, ay, aw, ah = d.window_geometry(about)
         path = os.path.join(self.out, "about.png")
+        # Wine 10 draws the box's text without anti-aliasing, whose "N", enlarged a whole
+        # pixel at a time, reads as "M".
         text = d.wait_until(lambda: d.screenshot(path) is not None and
-                            " ".join(d.text_of(d.read_text(path, (ax, ay, ax + aw, ay + ah))).split()),
+                            " ".join(d.text_of(d.read_text(path, (ax, ay, ax + aw, ay + ah),
+                                                           smooth=True)).split()),
                             START, "the About box drawn")
         missing = [t for t in self.ABOUT_TEXTS if t not in text]
         self.assertFalse(missing, f"not on the screen: {missing}; read: {text}")
