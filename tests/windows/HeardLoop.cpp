@@ -87,3 +87,22 @@ std::optional<std::size_t> HeardLoop::StartOf(const std::vector<std::int16_t>& c
         return std::nullopt;
     return best->at;
 }
+
+std::size_t HeardLoop::HeardAt(const std::vector<std::int16_t>& capture, std::size_t start,
+                               std::size_t index) {
+    std::size_t at = start;
+    std::size_t played = 0;  // of the loop, up to at
+    while (at < capture.size()) {
+        std::size_t zeros = 0;
+        while (at + zeros < capture.size() && capture[at + zeros] == 0) ++zeros;
+        if (zeros >= kPad) {
+            at += zeros;
+            continue;
+        }
+        const std::size_t step = std::max<std::size_t>(zeros, 1);
+        if (played + step > index) return at + (index - played);
+        at += step;
+        played += step;
+    }
+    return capture.size();
+}

@@ -31,6 +31,16 @@ public:
     std::optional<std::size_t> StartOf(const std::vector<std::int16_t>& capture, std::size_t at,
                                        double lo, double hi) const;
 
+    // Where the loop's sample index (counted from its start at capture[start]) is heard,
+    // Wine's padding skipped, to a few samples for each: on a busy machine Wine falls
+    // behind now and then, and the server plays silence meanwhile, runs of kPad samples
+    // of 0 or more (which the loop has nowhere, at a quarter of full volume either)
+    // and a few of Wine 10's resampler beside them. The capture's size if it does not
+    // reach so far.
+    static std::size_t HeardAt(const std::vector<std::int16_t>& capture, std::size_t start,
+                               std::size_t index);
+
+    static constexpr std::size_t kPad = 4;
     // How much of the capture a match looks at, above.
     static constexpr std::size_t kLength = 1024;
     static constexpr double kToleranceDb = -40;

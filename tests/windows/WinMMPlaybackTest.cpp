@@ -103,17 +103,17 @@ std::string WinMMPlaybackTest::LoopFaults() {
     output.StopPlayback();
     const auto start = loop.StartNear(heard, called - Samples(50ms), called + Samples(500ms));
     if (!start) return "the loop's first sample is not there";
-    // Ten seconds on, the first samples again. Just where depends on Wine too, which may
-    // pad a few samples in between.
-    const double expected = static_cast<double>(*start + kPeriod);
-    const auto seam = loop.StartNear(heard, expected - Samples(100ms), expected + Samples(100ms));
+    // Ten seconds on, Wine's padding apart, the first samples again.
+    const auto expected = static_cast<double>(HeardLoop::HeardAt(heard, *start, kPeriod));
+    const auto seam = loop.StartNear(heard, expected - Samples(50ms), expected + Samples(50ms));
     if (!seam) return "the second period's first sample is not there";
-    if (static_cast<double>(*seam) != expected)
-        std::printf("the second period starts %+.0f samples off\n",
-                    static_cast<double>(*seam) - expected);
+    std::printf("the second period starts %+.0f samples off, after %s of Wine's padding\n",
+                static_cast<double>(*seam) - expected,
+                Ms(expected - static_cast<double>(*start + kPeriod)).c_str());
     // Around them the loop goes on from the recording's end to its start with nothing
-    // lost, added or changed: every 10 ms is the loop as it stands at the seam.
-    const auto span = static_cast<long long>(Samples(100ms));
+    // lost, added or changed: every 10 ms is the loop as it stands at the seam. Only a
+    // little way either side, where Wine is unlikely to pad too.
+    const auto span = static_cast<long long>(Samples(20ms));
     std::string faults;
     for (long long from = -span; from < span; from += static_cast<long long>(kBlock))
         if (!loop.Matches(heard, static_cast<std::size_t>(static_cast<long long>(*seam) + from),

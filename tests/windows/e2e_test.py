@@ -64,6 +64,30 @@ def mismatch_db(heard, at, part):
     return float(10 * np.log10(np.sum(diff**2) / np.sum(part.astype(float)**2) + 1e-30))
 
 
+# On a busy machine Wine falls behind now and then, and the server plays silence
+# meanwhile: runs of this many samples of 0 or more, which the loop has nowhere above a
+# tenth of full scale.
+PAD = 4
+
+
+def unpadded(samples):
+    """Which of the samples are not Wine's padding: a mask."""
+    zero = np.concatenate([[False], samples == 0, [False]])
+    edges = np.flatnonzero(zero[1:] != zero[:-1])  # where runs of 0 start and end
+    keep = np.ones(len(samples), bool)
+    for start, end in zip(edges[::2], edges[1::2]):
+        if end - start >= PAD:
+            keep[start:end] = False
+    return keep
+
+
+def heard_at(heard, start, index):
+    """Where the loop's sample index, counted from heard[start], is heard, Wine's padding
+    skipped; None past the end."""
+    at = int(np.searchsorted(np.cumsum(unpadded(heard[start:])), index + 1))
+    return start + at if start + at < len(heard) else None
+
+
 def find_start(heard, part, lo, hi):
     """Where in heard[lo:hi] part starts, or None: the place of the best correlation, if
     the two match there."""
@@ -72,7 +96,8 @@ def find_start(heard, part, lo, hi):
     if len(window) < len(part):
         return None
     energy = np.convolve(window**2, np.ones(len(part)), "valid")
-    correlation = np.correlate(window, part.astype(float), "valid") / np.sqrt(np.maximum(energy, 1))
+    correlation = (np.correlate(window, part.astype(float), "valid") /
+                   np.sqrt(np.maximum(energy, 1)))
     at = lo + int(np.argmax(correlation))
     return at if mismatch_db(heard, at, part) < TOLERANCE_DB else None
 
@@ -232,22 +257,26 @@ class WindowsProgram(unittest.TestCase):
         rec = self.record("loop")
         on = time.monotonic()
         prog.key("space")
-        # A whole period and a bit: the seam comes 10 s after the loop's start.
-        heard, levels = self.heard(rec, "loop", on + 11.5)
+        # A whole period and more: the seam comes 10 s after the loop's start, and later
+        # by what Wine padded.
+        heard, levels = self.heard(rec, "loop", on + 12)
         at_on = rec.index(on)
         self.assertFalse(heard[:at_on].any(), "sound before the key")
         self.check_fade(levels[at_on:at_on + 8 * d.RATE], 0, 255 * 0.02)
 
         # The loop started, silent, a moment before the first step was heard; at full
-        # scale the monitor carries the recording. Wine may pad a few samples on the way,
-        # so the seam is found, not computed; around it, every 10 ms is the loop as it
-        # stands there.
+        # scale the monitor carries the recording. So the seam is found, not computed,
+        # in the stretch where it comes, Wine's padding since the fade's first second
+        # skipped (to a few samples for each); right before it, where Wine is unlikely
+        # to pad too, the recording's end.
         first = at_on + int(np.argmax(heard[at_on:] != 0))
         period = len(RECORDING)
-        seam = find_start(heard, RECORDING[:1024], first + period - d.RATE // 2,
-                          first + period + d.RATE // 10)
+        expected = heard_at(heard, first + d.RATE, period - d.RATE)
+        self.assertIsNotNone(expected, "too short a recording")
+        seam = find_start(heard, RECORDING[:1024], expected - d.RATE // 2,
+                          expected + d.RATE // 10)
         self.assertIsNotNone(seam, "the loop's first samples not heard again 10 s on")
-        span, block = d.RATE // 10, d.RATE // 100
+        span, block = d.RATE // 50, d.RATE // 100
         around = np.concatenate([RECORDING[-span:], RECORDING[:span]])
         worst = max((mismatch_db(heard, seam - span + i, around[i:i + block]), i - span)
                     for i in range(0, 2 * span, block))
