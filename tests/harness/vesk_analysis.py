@@ -112,14 +112,15 @@ def _appeared_box(before, after):
     return x0, y0, x1 - x0, y1 - y0
 
 
-def read_text(shot_path, box, scale=3):
-    """Words on the screen within box (x0, y0, x1, y1), read by OCR.
+def read_text(shot_path, box, scale=3, smooth=False):
+    """Words on the screen within box (x0, y0, x1, y1), read by OCR, enlarged as
+    crop_image does (smooth reads text drawn without anti-aliasing better).
 
     Returns (word, (x, y) centre on the screen) for each word tesseract found.
     """
     x0, y0 = box[:2]
     big = shot_path + f".{x0}-{y0}.ocr.png"
-    crop_image(shot_path, box, big, scale)
+    crop_image(shot_path, box, big, scale, smooth)
     # One thread: tesseract's OpenMP threads spin, and crawl when tests run side by side.
     tsv = subprocess.run(["tesseract", big, "-", "tsv"], check=True, timeout=120,
                          capture_output=True, text=True,

@@ -43,12 +43,12 @@ def load_image(path):
     return _read_ppm(ppm)
 
 
-def crop_image(path, box, out, scale=1):
+def crop_image(path, box, out, scale=1, smooth=False):
     """Saves the part of the image within box (x0, y0, x1, y1), exclusive, as out,
-    enlarged scale times."""
+    enlarged scale times: pixel by pixel, or smooth, interpolated."""
     x0, y0, x1, y1 = box
-    run("convert", path, "-crop", f"{x1 - x0}x{y1 - y0}+{x0}+{y0}", "+repage", "-scale",
-         f"{scale * 100}%", out)
+    run("convert", path, "-crop", f"{x1 - x0}x{y1 - y0}+{x0}+{y0}", "+repage",
+        "-resize" if smooth else "-scale", f"{scale * 100}%", out)
 
 
 def _read_ppm(data):

@@ -87,3 +87,15 @@ bool MonitorCapture::WaitForCount(std::size_t count) {
     while (Count() < count && Clock::now() < limit) std::this_thread::sleep_for(20ms);
     return Count() >= count;
 }
+
+bool MonitorCapture::WaitForSilence(std::size_t count) {
+    const Clock::time_point limit = Clock::now() + 20s;
+    auto silent = [this, count] {
+        std::lock_guard lock(m_lock);
+        return m_samples.size() >= count &&
+               std::all_of(m_samples.end() - static_cast<std::ptrdiff_t>(count), m_samples.end(),
+                           [](std::int16_t s) { return s == 0; });
+    };
+    while (!silent() && Clock::now() < limit) std::this_thread::sleep_for(20ms);
+    return silent();
+}

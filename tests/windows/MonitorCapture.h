@@ -34,6 +34,8 @@ public:
     double Now() { return PositionAt(Clock::now()); }
     // Waits, within a bound that grows with the count, until Count() reaches count.
     bool WaitForCount(std::size_t count);
+    // Waits, within a generous bound, until the last count samples are silent.
+    bool WaitForSilence(std::size_t count);
 
 private:
     void ReadLoop();

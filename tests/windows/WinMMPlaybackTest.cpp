@@ -1,7 +1,8 @@
 // The noise loop through winepulse on a real private PulseAudio, heard on the null
 // sink's monitor as the Linux side records it (tests/harness/with-monitor-capture).
-// At full volume nothing scales or resamples the samples on the way: the monitor
-// carries the recording sample for sample.
+// At full volume nothing scales the samples on the way, and below 13 kHz the monitor
+// carries the recording, whether Wine resamples the stream or not
+// (tests/windows/HeardLoop.h).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include "tests/sound/Recording.h"
 #include "tests/sound/Signal.h"
+#include "tests/windows/HeardLoop.h"
 #include "tests/windows/MonitorCapture.h"
 #include "volume/winmm/CWinMMAudioOutput.h"
 
@@ -26,9 +28,24 @@ constexpr VolumeWord kFull = 0xFFFFFFFF;
 // How soon a call is heard, and the longest it may take. Wine scales the samples by the handle's
 // volume as it hands them to the server, so what it handed over already plays on at the old volume.
 constexpr auto kAtOnce = 200ms;
+// The stretch in which a level or a match is told: 10 ms.
+constexpr std::size_t kBlock = 441;
 
 double Samples(std::chrono::milliseconds time) {
     return kRate * static_cast<double>(time.count()) / 1000;
+}
+
+// The first index at or after from that begins 10 ms of sound (nearly every sample not 0),
+// or heard.size(). Wine 10 plays the few samples left in its resampler as a stream
+// starts again after a stop: those alone are not sound.
+std::size_t SoundFrom(const std::vector<std::int16_t>& heard, std::size_t from) {
+    std::size_t count = 0;  // samples not 0 in heard[at, at + kBlock)
+    for (std::size_t i = from; i < heard.size(); ++i) {
+        count += heard[i] != 0;
+        if (i >= from + kBlock) count -= heard[i - kBlock] != 0;
+        if (i + 1 >= from + kBlock && count * 10 >= kBlock * 9) return i + 1 - kBlock;
+    }
+    return heard.size();
 }
 
 std::string Ms(double samples) {
@@ -49,49 +66,29 @@ protected:
         return capture.Samples();
     }
 
-    // Where in heard[from, to] the loop starts from its first sample, sample for sample.
-    std::optional<std::size_t> StartNear(const std::vector<std::int16_t>& heard, double from,
-                                         double to) const {
-        const auto at =
-            FindExact(heard, recording, static_cast<std::size_t>(std::max(0.0, from)), 1024);
-        if (!at || static_cast<double>(*at) > to) return std::nullopt;
-        return at;
-    }
-
-    // Where the loop started, if heard[at, at + 1024) is the recording sample for sample
-    // from a start in [from, to].
-    std::optional<std::size_t> StartOf(const std::vector<std::int16_t>& heard, std::size_t at,
-                                       double from, double to) const {
-        if (at + 1024 > heard.size()) return std::nullopt;
-        for (auto start = static_cast<long long>(to); start >= static_cast<long long>(from);
-             --start) {
-            std::size_t i = 0;
-            while (i < 1024 &&
-                   heard[at + i] == Looped(recording, static_cast<long long>(at + i) - start))
-                ++i;
-            if (i == 1024) return static_cast<std::size_t>(start);
-        }
-        return std::nullopt;
-    }
-
     // One hearing's faults, empty when none.
     std::string LoopFaults();
     std::string VolumeFaults();
+    std::string StartAndStopFaults();
 
     // Up to three hearings, until one has no faults; the last one's faults. Wine now
-    // and then drops or pads a few samples on a busy machine, which spoils a sample
-    // for sample comparison; a fault of the service spoils every hearing.
+    // and then pads a few milliseconds of silence into the stream on a busy machine,
+    // which spoils a comparison there; a fault of the service spoils every hearing.
+    // Each hearing begins once the last one's sound has died away.
     template <class Hearing>
     std::string HeardWell(Hearing hearing) {
         std::string faults = hearing();
         for (int again = 0; again < 2 && !faults.empty(); ++again) {
             std::printf("hearing again after: %s\n", faults.c_str());
+            if (!capture.WaitForSilence(static_cast<std::size_t>(Samples(300ms))))
+                return faults + "no silence to begin another hearing in";
             faults = hearing();
         }
         return faults;
     }
 
     const std::vector<std::int16_t> recording = RecordingSamples();
+    const HeardLoop loop{recording};
     MonitorCapture capture;
     CWinMMAudioOutput output{NoiseImage()};
 };
@@ -104,24 +101,25 @@ std::string WinMMPlaybackTest::LoopFaults() {
     output.StartLoop();
     const auto heard = CaptureUntil(called + kPeriod + Samples(1500ms));
     output.StopPlayback();
-    const auto start = StartNear(heard, called - Samples(50ms), called + Samples(500ms));
+    const auto start = loop.StartNear(heard, called - Samples(50ms), called + Samples(500ms));
     if (!start) return "the loop's first sample is not there";
-    // Ten seconds on, the first samples again, and right before them the last ones: the
-    // loop goes on from the recording's end to its start with nothing lost or added.
-    // Just where depends on Wine too, which may drop or pad a few samples in between.
-    const double expected = static_cast<double>(*start + kPeriod);
-    const auto seam = StartNear(heard, expected - Samples(100ms), expected + Samples(100ms));
+    // Ten seconds on, Wine's padding apart, the first samples again.
+    const auto expected = static_cast<double>(HeardLoop::HeardAt(heard, *start, kPeriod));
+    const auto seam = loop.StartNear(heard, expected - Samples(50ms), expected + Samples(50ms));
     if (!seam) return "the second period's first sample is not there";
-    if (static_cast<double>(*seam) != expected)
-        std::printf("the second period starts %+.0f samples off\n",
-                    static_cast<double>(*seam) - expected);
-    const auto span = static_cast<long long>(Samples(500ms));
-    std::size_t mismatches = 0;
-    for (long long i = -span; i < span; ++i)
-        if (heard[static_cast<std::size_t>(static_cast<long long>(*seam) + i)] !=
-            Looped(recording, i))
-            ++mismatches;
-    return mismatches == 0 ? "" : std::to_string(mismatches) + " samples differ around the seam";
+    std::printf("the second period starts %+.0f samples off, after %s of Wine's padding\n",
+                static_cast<double>(*seam) - expected,
+                Ms(expected - static_cast<double>(*start + kPeriod)).c_str());
+    // Around them the loop goes on from the recording's end to its start with nothing
+    // lost, added or changed: every 10 ms is the loop as it stands at the seam. Only a
+    // little way either side, where Wine is unlikely to pad too.
+    const auto span = static_cast<long long>(Samples(20ms));
+    std::string faults;
+    for (long long from = -span; from < span; from += static_cast<long long>(kBlock))
+        if (!loop.Matches(heard, static_cast<std::size_t>(static_cast<long long>(*seam) + from),
+                          from, kBlock))
+            faults += (faults.empty() ? "not the loop " : ", ") + Ms(static_cast<double>(from));
+    return faults.empty() ? "" : faults + " from the seam";
 }
 
 TEST_F(WinMMPlaybackTest, LoopsFromItsFirstSampleWithoutAGapAtTheSeam) {
@@ -148,9 +146,8 @@ std::string WinMMPlaybackTest::VolumeFaults() {
 
     std::string faults;
     auto fault = [&faults](const std::string& text) { faults += text + "; "; };
-    // Nothing at all until the volume goes up: the first buffer is silent.
-    std::size_t loud = static_cast<std::size_t>(on - Samples(100ms));
-    while (loud < heard.size() && heard[loud] == 0) ++loud;
+    // Nothing until the volume goes up: the first buffer is silent.
+    const std::size_t loud = SoundFrom(heard, static_cast<std::size_t>(on - Samples(100ms)));
     if (loud == heard.size()) return "never heard";
     const double heardAfter = static_cast<double>(loud) - up;
     if (heardAfter < -Samples(20ms) || heardAfter > Samples(kAtOnce))
@@ -159,24 +156,35 @@ std::string WinMMPlaybackTest::VolumeFaults() {
     // What is heard then is the loop where it stands: it played on in silence from its
     // first sample since the start.
     const auto at = loud + static_cast<std::size_t>(Samples(50ms));
-    const auto start = StartOf(heard, at, on - Samples(50ms), on + Samples(500ms));
+    const auto start = loop.StartOf(heard, at, on - Samples(50ms), on + Samples(500ms));
     if (!start) return faults + "not the loop played since the start";
 
-    // Until the volume goes down, that is; from then on at a quarter of full scale.
-    std::size_t changed = at;
-    while (changed < heard.size() &&
-           heard[changed] == Looped(recording, static_cast<long long>(changed - *start)))
-        ++changed;
+    // At full volume until the volume goes down, that is; from then on at a quarter of
+    // it. The level of each 10 ms against the loop's there tells when: from the first
+    // stretch after which none is louder than halfway. (Wine's padding, silent, and a
+    // few samples out of step with the loop, leaves such a level as it is.)
+    const double quarterDb = 20 * std::log10((quarter & 0xFFFF) / 65535.0);
+    std::size_t changed = heard.size();
+    for (std::size_t block = at; block + kBlock <= heard.size(); block += kBlock) {
+        const double gain =
+            GainDb(heard, block, recording, static_cast<long long>(block - *start), kBlock);
+        if (gain > quarterDb / 2)
+            changed = heard.size();
+        else if (changed == heard.size())
+            changed = block;
+    }
+    if (changed == heard.size()) return faults + "never heard at a quarter";
     const double changedAfter = static_cast<double>(changed) - down;
     if (changedAfter < -Samples(20ms) || changedAfter > Samples(kAtOnce))
         fault("changed " + Ms(changedAfter) + " after the volume went down");
     std::printf("heard %s after the volume went up, changed %s after it went down\n",
                 Ms(heardAfter).c_str(), Ms(changedAfter).c_str());
+    const auto from = changed + static_cast<std::size_t>(Samples(20ms));
     const auto length = static_cast<std::size_t>(Samples(300ms));
-    if (changed + length > heard.size()) return faults + "too short a capture";
+    if (from + length > heard.size()) return faults + "too short a capture";
     const double gain =
-        GainDb(heard, changed, recording, static_cast<long long>(changed - *start), length);
-    if (std::abs(gain - 20 * std::log10((quarter & 0xFFFF) / 65535.0)) > 0.5)
+        GainDb(heard, from, recording, static_cast<long long>(from - *start), length);
+    if (std::abs(gain - quarterDb) > 0.5)
         fault("at " + std::to_string(gain) + " dB after the volume went down");
     return faults;
 }
@@ -185,8 +193,8 @@ TEST_F(WinMMPlaybackTest, StartsSilentAndAVolumeSetWhilePlayingIsHeardAtOnce) {
     EXPECT_EQ(HeardWell([this] { return VolumeFaults(); }), "");
 }
 
-TEST_F(WinMMPlaybackTest, StopSilencesAtOnceAndEveryStartPlaysFromTheFirstSample) {
-    output.SetDeviceVolume(kFull);
+// A start, a start again while playing, a stop and a start after it.
+std::string WinMMPlaybackTest::StartAndStopFaults() {
     // Each call returns at once, whatever plays.
     auto timed = [this](void (CWinMMAudioOutput::*call)()) {
         const auto before = MonitorCapture::Clock::now();
@@ -210,29 +218,38 @@ TEST_F(WinMMPlaybackTest, StopSilencesAtOnceAndEveryStartPlaysFromTheFirstSample
     const auto heard = CaptureUntil(capture.Now());
     output.StopPlayback();
 
+    std::string faults;
+    auto fault = [&faults](const std::string& text) { faults += text + "; "; };
     std::optional<std::size_t> found[3];
     const double starts[3] = {on, again, onAgain};
     for (int i = 0; i < 3; ++i) {
-        found[i] = StartNear(heard, starts[i] - Samples(50ms), starts[i] + Samples(300ms));
-        EXPECT_TRUE(found[i]) << "no start from the first sample within 300 ms of "
-                              << starts[i] / kRate << " s";
+        found[i] = loop.StartNear(heard, starts[i] - Samples(50ms), starts[i] + Samples(300ms));
+        if (!found[i])
+            fault("no start from the first sample within 300 ms of " +
+                  std::to_string(starts[i] / kRate) + " s");
     }
-    ASSERT_TRUE(found[2]);
-    EXPECT_GT(PeakDbfs(heard, static_cast<std::size_t>(off - Samples(200ms)),
-                       static_cast<std::size_t>(off)),
-              -20)
-        << "it played before it was switched off";
-    // Silent from shortly after off until the next start.
+    if (!found[2]) return faults;
+    if (PeakDbfs(heard, static_cast<std::size_t>(off - Samples(200ms)),
+                 static_cast<std::size_t>(off)) <= -20)
+        fault("it did not play before it was switched off");
+    // Silent from shortly after off until the next start (and what Wine left over of the
+    // stream right before it).
     std::size_t last = static_cast<std::size_t>(off);
-    for (std::size_t i = last; i < *found[2]; ++i)
+    for (std::size_t i = last; i + kBlock < *found[2]; ++i)
         if (heard[i] != 0) last = i;
     std::printf("started %s, %s and %s after the calls; last sound %s after off\n",
                 Ms(static_cast<double>(found[0].value_or(0)) - on).c_str(),
                 Ms(static_cast<double>(found[1].value_or(0)) - again).c_str(),
                 Ms(static_cast<double>(*found[2]) - onAgain).c_str(),
                 Ms(static_cast<double>(last) - off).c_str());
-    EXPECT_LT(static_cast<double>(last) - off, Samples(kAtOnce))
-        << "sound " << Ms(static_cast<double>(last) - off) << " after off";
+    if (static_cast<double>(last) - off >= Samples(kAtOnce))
+        fault("sound " + Ms(static_cast<double>(last) - off) + " after off");
+    return faults;
+}
+
+TEST_F(WinMMPlaybackTest, StopSilencesAtOnceAndEveryStartPlaysFromTheFirstSample) {
+    output.SetDeviceVolume(kFull);
+    EXPECT_EQ(HeardWell([this] { return StartAndStopFaults(); }), "");
 }
 
 // The program's own service plays resource 129 of type "SOUND"; the framework's entry
@@ -249,7 +266,7 @@ TEST_F(WinMMPlaybackTest, TheDefaultServicePlaysTheResourceUntilCloseDefault) {
     std::this_thread::sleep_for(800ms);
     const auto heard = CaptureUntil(capture.Now());
 
-    EXPECT_TRUE(StartNear(heard, on - Samples(50ms), on + Samples(300ms)))
+    EXPECT_TRUE(loop.StartNear(heard, on - Samples(50ms), on + Samples(300ms)))
         << "no start from the first sample within 300 ms";
     std::size_t last = static_cast<std::size_t>(closed);
     for (std::size_t i = last; i < heard.size(); ++i)

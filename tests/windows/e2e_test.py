@@ -40,12 +40,66 @@ def _recording():
 RECORDING = _recording()
 
 
-def find_exact(heard, part, lo, hi):
-    """The first place in heard[lo:hi] where part starts, sample for sample, or None."""
-    for i in np.nonzero(heard[max(lo, 0):hi] == part[0])[0] + max(lo, 0):
-        if np.array_equal(heard[i:i + len(part)], part):
-            return int(i)
-    return None
+# Wine 8 hands the samples to the server untouched; Wine 10 resamples them, which keeps
+# them up to 15 kHz but takes up to 11 dB off the top octave. Below 13 kHz the monitor
+# carries the recording either way: a low-pass filter (windowed sinc, Blackman) to
+# compare the two there, and how close they must come.
+_EDGE = 13000 / d.RATE
+_TAPS = np.arange(-63, 64)
+LOW_PASS = 2 * _EDGE * np.sinc(2 * _EDGE * _TAPS) * np.blackman(len(_TAPS))
+LOW_PASS /= LOW_PASS.sum()
+TOLERANCE_DB = -40
+# A stretch fades in and out over this many samples, so that its cut ends leak nothing
+# of the top octave's difference into the band.
+_FADE = 0.5 - 0.5 * np.cos(np.pi * (np.arange(16) + 0.5) / 16)
+
+
+def mismatch_db(heard, at, part):
+    """The power below 13 kHz of what heard[at:at + len(part)] has besides part, over
+    part's, in dB."""
+    fade = np.ones(len(part))
+    fade[:len(_FADE)] = _FADE
+    fade[-len(_FADE):] = _FADE[::-1]
+    diff = np.convolve((heard[at:at + len(part)].astype(float) - part) * fade, LOW_PASS)
+    return float(10 * np.log10(np.sum(diff**2) / np.sum(part.astype(float)**2) + 1e-30))
+
+
+# On a busy machine Wine falls behind now and then, and the server plays silence
+# meanwhile: runs of this many samples of 0 or more, which the loop has nowhere above a
+# tenth of full scale.
+PAD = 4
+
+
+def unpadded(samples):
+    """Which of the samples are not Wine's padding: a mask."""
+    zero = np.concatenate([[False], samples == 0, [False]])
+    edges = np.flatnonzero(zero[1:] != zero[:-1])  # where runs of 0 start and end
+    keep = np.ones(len(samples), bool)
+    for start, end in zip(edges[::2], edges[1::2]):
+        if end - start >= PAD:
+            keep[start:end] = False
+    return keep
+
+
+def heard_at(heard, start, index):
+    """Where the loop's sample index, counted from heard[start], is heard, Wine's padding
+    skipped; None past the end."""
+    at = int(np.searchsorted(np.cumsum(unpadded(heard[start:])), index + 1))
+    return start + at if start + at < len(heard) else None
+
+
+def find_start(heard, part, lo, hi):
+    """Where in heard[lo:hi] part starts, or None: the place of the best correlation, if
+    the two match there."""
+    lo = max(lo, 0)
+    window = heard[lo:hi + len(part)].astype(float)
+    if len(window) < len(part):
+        return None
+    energy = np.convolve(window**2, np.ones(len(part)), "valid")
+    correlation = (np.correlate(window, part.astype(float), "valid") /
+                   np.sqrt(np.maximum(energy, 1)))
+    at = lo + int(np.argmax(correlation))
+    return at if mismatch_db(heard, at, part) < TOLERANCE_DB else None
 
 
 class WindowsProgram(unittest.TestCase):
@@ -197,30 +251,38 @@ class WindowsProgram(unittest.TestCase):
     def test_space_plays_the_loop_from_silence_and_space_again_stops_it(self):
         """Space on the button: the loop is heard on the sink's monitor, fading in from
         silence to full scale, and ten seconds on it starts again from its first sample,
-        sample for sample across the seam; Space again: silence at once."""
+        with nothing lost or added at the seam; Space again: silence at once."""
         prog = self.prog.start()
         prog.spy.wait_title(title_for(255), SWEEP + START)
         rec = self.record("loop")
         on = time.monotonic()
         prog.key("space")
-        # A whole period and a bit: the seam comes 10 s after the loop's start.
-        heard, levels = self.heard(rec, "loop", on + 11.5)
+        # A whole period and more: the seam comes 10 s after the loop's start, and later
+        # by what Wine padded.
+        heard, levels = self.heard(rec, "loop", on + 12)
         at_on = rec.index(on)
         self.assertFalse(heard[:at_on].any(), "sound before the key")
         self.check_fade(levels[at_on:at_on + 8 * d.RATE], 0, 255 * 0.02)
 
         # The loop started, silent, a moment before the first step was heard; at full
-        # scale the monitor carries the recording sample for sample. Wine may drop a few
-        # samples on the way, so the seam is found, not computed, and checked exactly.
+        # scale the monitor carries the recording. So the seam is found, not computed,
+        # in the stretch where it comes, Wine's padding since the fade's first second
+        # skipped (to a few samples for each); right before it, where Wine is unlikely
+        # to pad too, the recording's end.
         first = at_on + int(np.argmax(heard[at_on:] != 0))
         period = len(RECORDING)
-        seam = find_exact(heard, RECORDING[:1024], first + period - d.RATE // 2,
-                          first + period + d.RATE // 10)
+        expected = heard_at(heard, first + d.RATE, period - d.RATE)
+        self.assertIsNotNone(expected, "too short a recording")
+        seam = find_start(heard, RECORDING[:1024], expected - d.RATE // 2,
+                          expected + d.RATE // 10)
         self.assertIsNotNone(seam, "the loop's first samples not heard again 10 s on")
-        span = d.RATE // 4
+        span, block = d.RATE // 50, d.RATE // 100
         around = np.concatenate([RECORDING[-span:], RECORDING[:span]])
-        self.assertTrue(np.array_equal(heard[seam - span:seam + span], around),
-                        "the loop is not seamless: the recording's end does not run into its start")
+        worst = max((mismatch_db(heard, seam - span + i, around[i:i + block]), i - span)
+                    for i in range(0, 2 * span, block))
+        self.assertLess(worst[0], TOLERANCE_DB,
+                        f"the loop is not seamless: {worst[0]:.1f} dB off the recording "
+                        f"{worst[1] * 1000 // d.RATE} ms from the seam")
 
         off = time.monotonic()
         prog.key("space")
@@ -291,8 +353,11 @@ class WindowsProgram(unittest.TestCase):
                       "the title to count under the About box")
         ax, ay, aw, ah = d.window_geometry(about)
         path = os.path.join(self.out, "about.png")
+        # Wine 10 draws the box's text without anti-aliasing, whose "N", enlarged a whole
+        # pixel at a time, reads as "M".
         text = d.wait_until(lambda: d.screenshot(path) is not None and
-                            " ".join(d.text_of(d.read_text(path, (ax, ay, ax + aw, ay + ah))).split()),
+                            " ".join(d.text_of(d.read_text(path, (ax, ay, ax + aw, ay + ah),
+                                                           smooth=True)).split()),
                             START, "the About box drawn")
         missing = [t for t in self.ABOUT_TEXTS if t not in text]
         self.assertFalse(missing, f"not on the screen: {missing}; read: {text}")
