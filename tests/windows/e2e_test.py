@@ -192,8 +192,12 @@ class WindowsProgram(unittest.TestCase):
     def check_fade(self, samples, since, seconds):
         """A rise from silence in the samples' level, begun at since (seconds into them) and
         lasting about seconds: a linear one, since the volume scales the samples."""
+        # Wine's padding, once the sound has begun, is no part of the rise: in it the level
+        # would dip to nothing and the rise seem longer by what was padded.
+        keep = unpadded(samples)
+        keep[:int(np.argmax(samples != 0))] = True
         # In blocks of 100 ms, in which the noise's level varies little.
-        fade = d.fade_in(samples, block=d.RATE // 10, power=1)
+        fade = d.fade_in(samples[keep], block=d.RATE // 10, power=1)
         print("fade:", fade)
         self.assertGreater(fade["r2"], 0.95, fade)
         self.assertLess(abs(fade["start"] - since), 0.5, fade)
