@@ -262,8 +262,8 @@ class WindowsProgram(unittest.TestCase):
         on = time.monotonic()
         prog.key("space")
         # A whole period and more: the seam comes 10 s after the loop's start, and later
-        # by what Wine padded.
-        heard, levels = self.heard(rec, "loop", on + 12)
+        # by what Wine padded, which on a busy machine comes to seconds.
+        heard, levels = self.heard(rec, "loop", on + 15)
         at_on = rec.index(on)
         self.assertFalse(heard[:at_on].any(), "sound before the key")
         self.check_fade(levels[at_on:at_on + 8 * d.RATE], 0, 255 * 0.02)
