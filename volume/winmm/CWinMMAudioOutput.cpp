@@ -111,6 +111,7 @@ void CWinMMAudioOutput::Use(HWAVEOUT device) {
     m_device = device;
     m_dead = false;
     if (m_haveWanted) waveOutSetVolume(m_device, m_wanted);
+    if (m_playing && !PlayFromStart()) m_dead = true;
 }
 
 bool CWinMMAudioOutput::IsOpen() const {
@@ -136,9 +137,12 @@ void CWinMMAudioOutput::SetDeviceVolume(VolumeWord word) {
 void CWinMMAudioOutput::StartLoop() {
     std::lock_guard lock(m_lock);
     if (m_data.empty() || m_closed) return;
-    // Without a device too: the loop starts once the refill thread has opened one.
+    // Without a device too: the loop starts as one opens, here or on the refill thread.
     m_playing = true;
-    if (Open() && !PlayFromStart()) m_dead = true;
+    if (!m_device)
+        Open();
+    else if (!PlayFromStart())
+        m_dead = true;
     SetEvent(m_event);  // for the thread to watch the device, or to open one
 }
 
@@ -199,9 +203,7 @@ void CWinMMAudioOutput::Replace(std::unique_lock<std::mutex>& lock) {
     const HWAVEOUT device = OpenDevice();
     lock.lock();
     m_replacing = false;
-    if (!device) return;
-    Use(device);
-    if (m_playing && !PlayFromStart()) m_dead = true;
+    if (device) Use(device);
 }
 
 void CWinMMAudioOutput::RefillLoop() {

@@ -72,10 +72,12 @@ private:
     // The rest with m_lock held.
     // Opens the output unless there is a device or the refill thread is replacing it.
     bool Open();
+    // Takes a new device on, at the last volume set, and plays the loop on it from its
+    // first sample if the loop is on.
     void Use(HWAVEOUT device);
-    // Lets go of the device there is and opens the output anew, playing from the loop's
-    // first sample if it is on; the handles' calls run without the lock, so that one
-    // that hangs leaves the calls from the UI thread free. On the refill thread only.
+    // Lets go of the device there is and opens the output anew; the handles' calls run
+    // without the lock, so that one that hangs leaves the calls from the UI thread
+    // free. On the refill thread only.
     void Replace(std::unique_lock<std::mutex>& lock);
     // From the loop's first sample, also when it was playing; false if the device is dead.
     bool PlayFromStart();
