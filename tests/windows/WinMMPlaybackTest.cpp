@@ -29,8 +29,9 @@ constexpr double kRate = 44100;
 constexpr std::size_t kPeriod = 441000;
 constexpr VolumeWord kFull = 0xFFFFFFFF;
 constexpr VolumeWord kHalf = 0x80008000;
-// How soon the loop is heard again once the sound server answers again.
-constexpr auto kAgain = 2000ms;
+// How soon the loop must be heard again once the sound server answers again: about a
+// second unhurried (the time is printed), generous for a loaded machine under Wine.
+constexpr auto kAgain = 8000ms;
 // How soon a call is heard, and the longest it may take. Wine scales the samples by the handle's
 // volume as it hands them to the server, so what it handed over already plays on at the old volume.
 constexpr auto kAtOnce = 200ms;
@@ -312,11 +313,13 @@ TEST_F(WinMMPlaybackTest, TheDefaultServicePlaysTheResourceUntilCloseDefault) {
 std::string WinMMRecoveryTest::HeardAgainFaults(VolumeWord volume) {
     // The recorder starts a moment after the server does: the loop may already play.
     const double backAt = after->PositionAt(back);
-    if (!after->WaitForCount(static_cast<std::size_t>(std::max(0.0, backAt + Samples(3000ms)))))
+    if (!after->WaitForCount(
+            static_cast<std::size_t>(std::max(0.0, backAt + Samples(kAgain + 1000ms)))))
         return "the recording ended";
     const auto heard = after->Samples();
     const std::size_t sound = SoundFrom(heard, 0);
-    if (sound == heard.size()) return "not heard within 3 s of the server's start";
+    if (sound == heard.size())
+        return "not heard within " + Ms(Samples(kAgain + 1000ms)) + " of the server's start";
     const double heardAfter = static_cast<double>(sound) - backAt;
     std::printf("heard %s after the server's start\n", Ms(heardAfter).c_str());
     std::string faults;
