@@ -125,6 +125,19 @@ class SoundServerHarness(unittest.TestCase):
                 others.append((obj["id"], kind, props.get("node.name"), media_class))
         self.assertEqual(others, [], "PipeWire has devices or nodes besides the null sink")
 
+    def test_the_null_sink_removed_comes_back_as_it_was(self):
+        def sinks():
+            listed = run("pactl", "list", "short", "sinks")
+            return [line.split("\t")[1:4] for line in listed.splitlines()]
+
+        before = sinks()
+        server_ctl("remove-sink")
+        self.assertNotIn("vesk_null", pactl_names("sinks"))
+        server_ctl("add-sink")
+        self.assertEqual(sinks(), before)
+        self.assertEqual(pactl_names("sources"), ["vesk_null.monitor"])
+        self.assertIn("Default Sink: vesk_null\n", run("pactl", "info"))
+
 
 if __name__ == "__main__":
     unittest.main()
