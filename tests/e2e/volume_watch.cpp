@@ -5,7 +5,8 @@
 //
 // The volumes are the server's raw per-channel values (65536 is 100%). It runs
 // until stdin closes or a signal ends it; "ready" on a line of its own says that
-// it is subscribed and has listed the streams already there.
+// it is subscribed and has listed the streams already there. The program's stream that
+// files a level for a moment ("Volume") plays nothing and is left out.
 //
 // "kill <stream index>" on stdin has the server end that stream, as a mixer's user
 // may (pactl has no such command); the answer is a line
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -34,6 +36,8 @@ double Now() {
 }
 
 void PrintInput(const pa_sink_input_info* info, const char* what) {
+    const char* name = pa_proplist_gets(info->proplist, PA_PROP_MEDIA_NAME);
+    if (name && std::strcmp(name, "Volume") == 0) return;
     const char* pid = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
     std::string line;
     char buf[64];

@@ -46,7 +46,10 @@ std::vector<PulseObserver::SinkInput> PulseObserver::OurStreams() {
                 const char* value = pa_proplist_gets(info->proplist, key);
                 return std::string(value ? value : "");
             };
-            if (text(PA_PROP_APPLICATION_NAME) != "Vesk Noise") return;
+            // The one that plays: not one that files a level for a moment.
+            if (text(PA_PROP_APPLICATION_NAME) != "Vesk Noise" ||
+                text(PA_PROP_MEDIA_NAME) != "Noise")
+                return;
             SinkInput input;
             input.index = info->index;
             input.volume.assign(info->volume.values, info->volume.values + info->volume.channels);

@@ -12,8 +12,16 @@
 namespace {
 
 constexpr const char* kAppName = "Vesk Noise";
+constexpr const char* kAppId = "io.github.vesknoise.VeskNoise";
 constexpr const char* kIconName = "vesk-noise";
 constexpr const char* kStreamName = "Noise";
+// The stream that files a level for a moment, playing nothing.
+constexpr const char* kKeeperName = "Volume";
+// Where the servers file a stream's volume: PulseAudio under the stream's restore id,
+// WirePlumber under its application id rather than its name, if it has one. Neither
+// takes a property away once given.
+constexpr const char* kRestoreId = "module-stream-restore.id";
+constexpr const char* kPassingName = "sink-input-by-application-id:io.github.vesknoise.VeskNoise";
 // What GetDeviceVolume answers without the server's: a ramp started from it writes nothing.
 constexpr VolumeWord kUnknownVolume = 0;
 // Long enough for a server that isn't stalled, short enough to pass for at once.
@@ -24,11 +32,15 @@ constexpr gint64 kAnswerMicroseconds = 200000;
 constexpr gint64 kHoldDrawingMicroseconds = 100000;
 constexpr gint kHoldDrawingPriority = G_PRIORITY_HIGH_IDLE;
 constexpr gulong kHoldDrawingSliceMicroseconds = 1000;
-constexpr gint64 kWaitMicroseconds = 1000000;
+// The end waits for the last volume to be confirmed and filed, at most this long.
+constexpr gint64 kCloseMicroseconds = 2000000;
 constexpr guint kAskAgainMilliseconds = 20;
-constexpr gint64 kStableMicroseconds = 300000;
-constexpr gint64 kLingerMicroseconds = 300000;
+// PipeWire confirms a volume before its session manager, which does the remembering,
+// has taken it.
+constexpr guint kLingerMilliseconds = 300;
 constexpr guint kRetryMilliseconds = 500;
+// A glide steps every 20 ms: a volume that has held for a second is a level.
+constexpr gint64 kKeepMicroseconds = 1000000;
 // Refills come every 2 s, each in one block: a wake-up every 2 s on top of the glide
 // timer's 50 a second, with over 2 s still queued when the server asks. Volumes are
 // applied where the server mixes, after this buffer, so its length does not delay them.
@@ -41,6 +53,10 @@ constexpr pa_usec_t kBufferMicroseconds = 2 * kRequestMicroseconds + kSinkLatenc
 
 VolumeWord BothChannels(std::uint16_t channel) {
     return static_cast<VolumeWord>(channel) | static_cast<VolumeWord>(channel) << 16;
+}
+
+void Unref(pa_operation* operation) {
+    if (operation) pa_operation_unref(operation);
 }
 
 }  // namespace
@@ -67,6 +83,7 @@ CPulseAudioOutput::CPulseAudioOutput(std::span<const std::uint8_t> wave) {
             m_data = image->Data().first(image->Data().size() / frame * frame);
         }
     }
+    m_s.owner = m_keeper.owner = this;
     m_mainloop = pa_glib_mainloop_new(nullptr);
     Enter(Phase::Connecting);
 }
@@ -76,35 +93,69 @@ CPulseAudioOutput::~CPulseAudioOutput() {
 }
 
 void CPulseAudioOutput::Enter(Phase phase) {
-    if (phase == Phase::Disconnected || phase == Phase::Closed) ReleaseConnection();
+    if (phase < Phase::StreamStarting) {
+        ReleaseStream(m_s);
+        m_volumeUnsent = m_wanted.has_value();
+    }
+    if (phase < Phase::NoStream) ReleaseStream(m_keeper);
+    if (phase < Phase::Connecting) ReleaseConnection();
+    const Phase from = m_phase;
     m_phase = phase;
     switch (phase) {
-        case Phase::Disconnected:
-            if (m_retry == 0) m_retry = g_timeout_add(kRetryMilliseconds, RetryCb, this);
-            break;
-        case Phase::Connecting:
-            OpenContext();
-            break;
-        case Phase::StreamStarting:
-            if (pa_operation* op = pa_context_get_server_info(m_context, ServerInfoCb, this))
-                pa_operation_unref(op);
-            OpenStream();
-            break;
-        case Phase::Settling:
-            StartSettling();
-            break;
-        case Phase::Ready:
-            OnSettled();
-            break;
         case Phase::Closed:
-            for (guint* source : {&m_retry, &m_drawingHeld}) {
+            for (guint* source : {&m_retry, &m_drawingHeld, &m_keep}) {
                 if (*source != 0) g_source_remove(*source);
                 *source = 0;
             }
             pa_glib_mainloop_free(m_mainloop);
             m_mainloop = nullptr;
             break;
+        case Phase::Disconnected:
+            ArmRetry();
+            break;
+        case Phase::Connecting:
+            OpenContext();
+            break;
+        case Phase::NoStream:
+            // A stream that was up and went is made again at once; one that never came
+            // up (no sink, say) waits for the retry.
+            if (from >= Phase::Settling)
+                Enter(Phase::StreamStarting);
+            else
+                ArmRetry();
+            break;
+        case Phase::StreamStarting: {
+            // Refills come seldom, in big blocks (see kBufferMicroseconds).
+            pa_buffer_attr attr;
+            attr.maxlength = static_cast<std::uint32_t>(-1);
+            attr.tlength =
+                static_cast<std::uint32_t>(pa_usec_to_bytes(kBufferMicroseconds, &m_spec));
+            attr.prebuf = static_cast<std::uint32_t>(-1);
+            attr.minreq =
+                static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestMicroseconds, &m_spec));
+            attr.fragsize = static_cast<std::uint32_t>(-1);
+            if (!OpenStream(m_s, kStreamName, &attr)) Enter(Phase::NoStream);
+            break;
+        }
+        case Phase::Settling:
+            StartSettling();
+            break;
+        case Phase::Ready:
+            OnSettled();
+            break;
     }
+}
+
+void CPulseAudioOutput::ArmRetry() {
+    if (m_retry == 0) m_retry = g_timeout_add(kRetryMilliseconds, RetryCb, this);
+}
+
+gboolean CPulseAudioOutput::RetryCb(gpointer self) {
+    auto* output = static_cast<CPulseAudioOutput*>(self);
+    output->m_retry = 0;
+    if (output->m_phase == Phase::Disconnected) output->Enter(Phase::Connecting);
+    if (output->m_phase == Phase::NoStream) output->Enter(Phase::StreamStarting);
+    return G_SOURCE_REMOVE;
 }
 
 void CPulseAudioOutput::OpenContext() {
@@ -113,69 +164,35 @@ void CPulseAudioOutput::OpenContext() {
     pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, kIconName);
     m_context = pa_context_new_with_proplist(pa_glib_mainloop_get_api(m_mainloop), kAppName, props);
     pa_proplist_free(props);
-    if (!m_context) return Reconnect();
+    if (!m_context) return Enter(Phase::Disconnected);
     pa_context_set_state_callback(m_context, ContextStateCb, this);
-    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) Reconnect();
-}
-
-void CPulseAudioOutput::OpenStream() {
-    // No volume at connect and no media role: either would replace the volume the
-    // server remembers for this application.
-    m_stream = pa_stream_new(m_context, kStreamName, &m_spec, nullptr);
-    if (!m_stream) return Reconnect();
-    pa_stream_set_state_callback(m_stream, StreamStateCb, this);
-    pa_stream_set_write_callback(m_stream, StreamWriteCb, this);
-    pa_buffer_attr attr;
-    attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kBufferMicroseconds, &m_spec));
-    attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestMicroseconds, &m_spec));
-    attr.fragsize = static_cast<std::uint32_t>(-1);
-    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_START_CORKED, nullptr,
-                                   nullptr) < 0)
-        Reconnect();
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        Enter(Phase::Disconnected);
 }
 
 void CPulseAudioOutput::ReleaseConnection() {
-    if (m_stream) {
-        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-        pa_stream_unref(m_stream);
-        m_stream = nullptr;
-    }
-    if (m_context) {
-        // Pending operations are cancelled with the context: their callbacks never run.
-        pa_context_set_state_callback(m_context, nullptr, nullptr);
-        pa_context_disconnect(m_context);
-        pa_context_unref(m_context);
-        m_context = nullptr;
-    }
-    if (m_askAgain != 0) g_source_remove(m_askAgain);
-    m_askAgain = 0;
-    m_sent = m_confirmed = m_uncorkAfter = 0;
-    m_volumeUnsent = m_wanted.has_value();
-    m_corked = true;
+    if (!m_context) return;
+    // Pending operations are cancelled with the context: their callbacks never run.
+    pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    m_context = nullptr;
 }
 
-gboolean CPulseAudioOutput::RetryCb(gpointer self) {
-    auto* output = static_cast<CPulseAudioOutput*>(self);
-    output->m_retry = 0;
-    if (output->m_phase == Phase::Disconnected) output->Enter(Phase::Connecting);
-    return G_SOURCE_REMOVE;
+void CPulseAudioOutput::ContextStateCb(pa_context* context, void* self) {
+    static_cast<CPulseAudioOutput*>(self)->OnContextState(context);
 }
 
-void CPulseAudioOutput::ContextStateCb(pa_context*, void* self) {
-    static_cast<CPulseAudioOutput*>(self)->OnContextState();
-}
-
-void CPulseAudioOutput::OnContextState() {
-    switch (pa_context_get_state(m_context)) {
+void CPulseAudioOutput::OnContextState(pa_context* context) {
+    if (context != m_context) return;  // one let go of: nothing of ours
+    switch (pa_context_get_state(context)) {
         case PA_CONTEXT_READY:
+            Unref(pa_context_get_server_info(context, ServerInfoCb, this));
             Enter(Phase::StreamStarting);
             break;
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
-            Reconnect();
+            Enter(Phase::Disconnected);
             break;
         default:
             break;
@@ -190,94 +207,140 @@ void CPulseAudioOutput::ServerInfoCb(pa_context*, const pa_server_info* info, vo
             std::strstr(info->server_name, "PipeWire") != nullptr;
 }
 
-void CPulseAudioOutput::StreamStateCb(pa_stream*, void* self) {
-    static_cast<CPulseAudioOutput*>(self)->OnStreamState();
-}
-
-void CPulseAudioOutput::OnStreamState() {
-    switch (pa_stream_get_state(m_stream)) {
-        case PA_STREAM_READY:
-            Enter(Phase::Settling);
-            break;
-        case PA_STREAM_FAILED:
-        case PA_STREAM_TERMINATED:
-            // Killed by the server or the sink went away: start over on a fresh connection.
-            Reconnect();
-            break;
-        default:
-            break;
+bool CPulseAudioOutput::OpenStream(Stream& stream, const char* name, const pa_buffer_attr* attr) {
+    // No volume at connect, no media role and no application id: each would replace
+    // the volume the server keeps for this application, which it gives the new stream.
+    stream.stream = pa_stream_new(m_context, name, &m_spec, nullptr);
+    if (!stream.stream) return false;
+    pa_stream_set_state_callback(stream.stream, StreamStateCb, &stream);
+    if (&stream == &m_s) pa_stream_set_write_callback(stream.stream, StreamWriteCb, &stream);
+    if (pa_stream_connect_playback(stream.stream, nullptr, attr, PA_STREAM_START_CORKED, nullptr,
+                                   nullptr) < 0) {
+        ReleaseStream(stream);
+        return false;
     }
+    return true;
 }
 
-void CPulseAudioOutput::StartSettling() {
-    m_corked = true;
-    m_position = 0;
-    m_stableSince = 0;
-    m_lastAnswer.reset();
-    m_uncorkAfter = 0;
-    Fill(pa_stream_writable_size(m_stream));
-    AskVolume();
+void CPulseAudioOutput::ReleaseStream(Stream& stream) {
+    if (stream.stream) {
+        // A stream that failed keeps its callbacks, and libpulse may still call them as
+        // it lets go of it: they find it is no longer this one.
+        pa_stream_set_state_callback(stream.stream, nullptr, nullptr);
+        pa_stream_set_write_callback(stream.stream, nullptr, nullptr);
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream.stream)))
+            pa_stream_disconnect(stream.stream);
+        pa_stream_unref(stream.stream);
+    }
+    for (pa_operation* operation : stream.operations) {
+        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(operation);
+        pa_operation_unref(operation);
+    }
+    for (guint source : {stream.askAgain, stream.linger})
+        if (source != 0) g_source_remove(source);
+    stream = Stream{};
+    stream.owner = this;
 }
 
-void CPulseAudioOutput::AskVolume() {
-    m_answered = false;
-    m_answerHadVolume = false;
-    if (pa_operation* op = pa_context_get_sink_input_info(m_context, pa_stream_get_index(m_stream),
-                                                          SinkInputInfoCb, this))
+void CPulseAudioOutput::Track(Stream& stream, pa_operation* operation) {
+    if (!operation) return;
+    std::erase_if(stream.operations, [](pa_operation* op) {
+        if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) return false;
         pa_operation_unref(op);
+        return true;
+    });
+    stream.operations.push_back(operation);
+}
+
+void CPulseAudioOutput::StreamStateCb(pa_stream* p, void* stream) {
+    auto& s = *static_cast<Stream*>(stream);
+    if (p == s.stream) s.owner->OnStreamState(s);
+}
+
+void CPulseAudioOutput::OnStreamState(Stream& stream) {
+    const pa_stream_state_t state = pa_stream_get_state(stream.stream);
+    if (&stream == &m_keeper) {
+        if (state == PA_STREAM_READY) {
+            m_keeper.restored = RestoredVolume(m_serverIsPipeWire);
+            AskVolume(m_keeper);
+        } else if (!PA_STREAM_IS_GOOD(state)) {
+            ReleaseStream(m_keeper);  // tried again at the next level, or the end
+        }
+        return;
+    }
+    if (state == PA_STREAM_READY) Enter(Phase::Settling);
+    // Killed, its sink gone, or no sink at all; the connection may be fine.
+    if (!PA_STREAM_IS_GOOD(state)) Enter(Phase::NoStream);
+}
+
+void CPulseAudioOutput::AskVolume(Stream& stream) {
+    stream.answered = false;
+    stream.answer.reset();
+    pa_operation* op = pa_context_get_sink_input_info(m_context, pa_stream_get_index(stream.stream),
+                                                      SinkInputInfoCb, &stream);
+    if (op) return Track(stream, op);
+    // Not to be asked: take it as it is.
+    stream.answered = true;
+    if (&stream == &m_keeper)
+        ReleaseStream(m_keeper);
     else if (m_phase == Phase::Settling)
         Enter(Phase::Ready);
 }
 
+void CPulseAudioOutput::AskAgainSoon(Stream& stream) {
+    if (stream.askAgain == 0)
+        stream.askAgain = g_timeout_add(kAskAgainMilliseconds, AskAgainCb, &stream);
+}
+
+gboolean CPulseAudioOutput::AskAgainCb(gpointer stream) {
+    auto& s = *static_cast<Stream*>(stream);
+    s.askAgain = 0;
+    if (&s == &s.owner->m_keeper || s.owner->m_phase == Phase::Settling) s.owner->AskVolume(s);
+    return G_SOURCE_REMOVE;
+}
+
 void CPulseAudioOutput::SinkInputInfoCb(pa_context*, const pa_sink_input_info* info, int eol,
-                                        void* self) {
-    auto* output = static_cast<CPulseAudioOutput*>(self);
+                                        void* stream) {
+    auto& s = *static_cast<Stream*>(stream);
     if (eol != 0) {
-        output->m_answered = true;
-        if (output->m_phase == Phase::Settling) output->OnVolumeAnswer();
+        s.answered = true;
+        s.owner->OnVolumeAnswer(s);
         return;
     }
     // A server may answer for a stream it hasn't given a volume yet.
     if (!info || info->volume.channels == 0 || !pa_cvolume_valid(&info->volume)) return;
-    output->m_serverVolume = BothChannels(PulseToChannel(pa_cvolume_max(&info->volume)));
-    output->m_answerHadVolume = true;
+    s.answer = BothChannels(PulseToChannel(pa_cvolume_max(&info->volume)));
 }
 
-void CPulseAudioOutput::OnVolumeAnswer() {
-    // PipeWire shows a new stream at some volume of its own until its session manager
-    // has applied the remembered one, a little later; a volume sent before that would
-    // be overwritten. So the stream's volume counts once it has held still a while.
-    // Other servers restore it as they create the stream: their first answer counts.
-    const gint64 now = g_get_monotonic_time();
-    const std::optional<VolumeWord> answer =
-        m_answerHadVolume ? std::optional<VolumeWord>(m_serverVolume) : std::nullopt;
-    if (answer && !m_serverIsPipeWire) return Enter(Phase::Ready);
-    if (m_stableSince == 0 || answer != m_lastAnswer) {
-        m_stableSince = now;
-        m_lastAnswer = answer;
-    } else if (answer && now - m_stableSince >= kStableMicroseconds) {
-        return Enter(Phase::Ready);
-    }
-    if (m_askAgain == 0) m_askAgain = g_timeout_add(kAskAgainMilliseconds, AskAgainCb, this);
+void CPulseAudioOutput::OnVolumeAnswer(Stream& stream) {
+    if (&stream == &m_keeper) return OnKeeperAnswer();
+    if (m_phase != Phase::Settling) return;
+    if (m_s.restored.Counts(m_s.answer, g_get_monotonic_time())) return Enter(Phase::Ready);
+    AskAgainSoon(m_s);
 }
 
-gboolean CPulseAudioOutput::AskAgainCb(gpointer self) {
-    auto* output = static_cast<CPulseAudioOutput*>(self);
-    output->m_askAgain = 0;
-    if (output->m_phase == Phase::Settling) output->AskVolume();
-    return G_SOURCE_REMOVE;
+void CPulseAudioOutput::StartSettling() {
+    m_s.restored = RestoredVolume(m_serverIsPipeWire);
+    Fill(pa_stream_writable_size(m_s.stream));
+    AskVolume(m_s);
 }
 
 void CPulseAudioOutput::OnSettled() {
+    // A new stream has what the server keeps for the application.
+    if (m_s.answer) m_kept = m_s.answer;
     // Told first, so that a volume set in answer takes the place of one that waited.
-    if (m_tellListener && m_answerHadVolume) {
+    if (m_tellListener && m_s.answer) {
         m_tellListener = false;
-        if (m_listener) m_listener->OnDeviceVolume(m_serverVolume);
+        if (m_listener) m_listener->OnDeviceVolume(*m_s.answer);
     }
-    if (m_volumeUnsent) SendVolume();
-    // A loop that was on before the server went away resumes from its first sample,
-    // once the level it must play at is confirmed.
-    m_uncorkAfter = m_sent;
+    if (m_volumeUnsent) {
+        SendVolume();
+        ArmKeep();
+    }
+    // A loop that was on before the stream went resumes from its first sample, once
+    // the level it must play at is confirmed.
+    m_s.uncorkAfter = m_s.sent;
     UpdateCork();
 }
 
@@ -294,10 +357,11 @@ VolumeWord CPulseAudioOutput::GetDeviceVolume() {
         return kUnknownVolume;
     }
     // Settled: this answer, or the one before if this one is slow.
-    AskVolume();
-    RunMainContextUntil([this] { return m_answered || !IsReady(); },
+    const std::optional<VolumeWord> before = m_s.answer;
+    AskVolume(m_s);
+    RunMainContextUntil([this] { return m_s.answered || !IsReady(); },
                         g_get_monotonic_time() + kAnswerMicroseconds);
-    return m_serverVolume;
+    return m_s.answer.value_or(before.value_or(kUnknownVolume));
 }
 
 // Ready while it holds, so that the toolkit's drawing, at a lower priority, waits; the
@@ -317,28 +381,105 @@ void CPulseAudioOutput::SetDeviceVolume(VolumeWord word) {
     if (m_phase == Phase::Closed) return;
     m_wanted = word;
     m_volumeUnsent = true;
+    ArmKeep();
     if (IsReady()) SendVolume();  // else once the stream has settled
+}
+
+VolumeWord CPulseAudioOutput::WantedAsRead() const {
+    return BothChannels(PulseToChannel(WantedAtTheServer()));
 }
 
 void CPulseAudioOutput::SendVolume() {
     m_volumeUnsent = false;
+    if (!m_s.passing) {
+        // From now on this stream's volumes are filed beside the kept one: the server
+        // takes requests in order, so this comes before the first.
+        pa_proplist* props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_APPLICATION_ID, kAppId);
+        pa_proplist_sets(props, kRestoreId, kPassingName);
+        Unref(pa_stream_proplist_update(m_s.stream, PA_UPDATE_REPLACE, props, nullptr, nullptr));
+        pa_proplist_free(props);
+        m_s.passing = true;
+    }
     pa_cvolume volume;
     pa_cvolume_set(&volume, m_spec.channels, WantedAtTheServer());
     if (pa_operation* op = pa_context_set_sink_input_volume(
-            m_context, pa_stream_get_index(m_stream), &volume, VolumeSetCb, this)) {
-        ++m_sent;
-        pa_operation_unref(op);
+            m_context, pa_stream_get_index(m_s.stream), &volume, VolumeSetCb, &m_s)) {
+        ++m_s.sent;
+        Track(m_s, op);
     }
 }
 
-void CPulseAudioOutput::VolumeSetCb(pa_context*, int, void* self) {
-    auto* output = static_cast<CPulseAudioOutput*>(self);
-    ++output->m_confirmed;
-    output->UpdateCork();
+void CPulseAudioOutput::VolumeSetCb(pa_context*, int, void* stream) {
+    auto& s = *static_cast<Stream*>(stream);
+    ++s.confirmed;
+    s.owner->UpdateCork();
 }
 
-void CPulseAudioOutput::StreamWriteCb(pa_stream*, std::size_t bytes, void* self) {
-    static_cast<CPulseAudioOutput*>(self)->Fill(bytes);
+void CPulseAudioOutput::ArmKeep() {
+    m_changedAt = g_get_monotonic_time();
+    if (m_keep == 0) m_keep = g_timeout_add(kKeepMicroseconds / 1000, KeepCb, this);
+}
+
+gboolean CPulseAudioOutput::KeepCb(gpointer self) {
+    auto* output = static_cast<CPulseAudioOutput*>(self);
+    output->m_keep = 0;
+    const gint64 left = output->m_changedAt + kKeepMicroseconds - g_get_monotonic_time();
+    if (left > 0)
+        output->m_keep = g_timeout_add(static_cast<guint>(left / 1000 + 1), KeepCb, output);
+    else if (output->m_wanted && output->m_kept != output->WantedAsRead())
+        output->Keep();
+    return G_SOURCE_REMOVE;
+}
+
+void CPulseAudioOutput::Keep() {
+    // Only a volume set knowing what the server kept may replace it.
+    if (m_phase < Phase::NoStream || Keeping() || m_tellListener || !m_wanted) return;
+    if (OpenStream(m_keeper, kKeeperName, nullptr)) m_keeper.level = WantedAsRead();
+}
+
+void CPulseAudioOutput::OnKeeperAnswer() {
+    Stream& keeper = m_keeper;
+    if (!keeper.levelSent) {
+        if (!keeper.restored.Counts(keeper.answer, g_get_monotonic_time()))
+            return AskAgainSoon(keeper);
+        if (keeper.answer != keeper.level) {
+            keeper.levelSent = true;
+            pa_cvolume volume;
+            pa_cvolume_set(&volume, m_spec.channels,
+                           ChannelToPulse(static_cast<std::uint16_t>(keeper.level & 0xFFFF)));
+            return Track(keeper, pa_context_set_sink_input_volume(
+                                     m_context, pa_stream_get_index(keeper.stream), &volume,
+                                     LevelSetCb, &keeper));
+        }
+    } else if (keeper.answer != keeper.level) {
+        return AskAgainSoon(keeper);  // PipeWire: not there yet
+    }
+    // Let go of from the main loop, not from inside libpulse's callback.
+    keeper.linger = g_timeout_add(m_serverIsPipeWire && keeper.levelSent ? kLingerMilliseconds : 0,
+                                  LingerCb, &keeper);
+}
+
+void CPulseAudioOutput::LevelSetCb(pa_context*, int, void* stream) {
+    // Read back: PipeWire confirms before the stream has it.
+    auto& keeper = *static_cast<Stream*>(stream);
+    keeper.owner->AskVolume(keeper);
+}
+
+gboolean CPulseAudioOutput::LingerCb(gpointer stream) {
+    auto& keeper = *static_cast<Stream*>(stream);
+    CPulseAudioOutput& output = *keeper.owner;
+    keeper.linger = 0;
+    output.m_kept = keeper.level;
+    output.ReleaseStream(keeper);
+    // Changed meanwhile: that one too, once it has held still.
+    if (output.m_wanted && output.WantedAsRead() != output.m_kept) output.ArmKeep();
+    return G_SOURCE_REMOVE;
+}
+
+void CPulseAudioOutput::StreamWriteCb(pa_stream* p, std::size_t bytes, void* stream) {
+    auto& s = *static_cast<Stream*>(stream);
+    if (p == s.stream) s.owner->Fill(bytes);
 }
 
 void CPulseAudioOutput::Fill(std::size_t bytes) {
@@ -348,11 +489,11 @@ void CPulseAudioOutput::Fill(std::size_t bytes) {
     const std::size_t frame = pa_frame_size(&m_spec);
     bytes -= bytes % frame;
     while (bytes > 0) {
-        const std::size_t chunk = std::min(bytes, m_data.size() - m_position);
-        if (pa_stream_write(m_stream, m_data.data() + m_position, chunk, nullptr, 0,
+        const std::size_t chunk = std::min(bytes, m_data.size() - m_s.position);
+        if (pa_stream_write(m_s.stream, m_data.data() + m_s.position, chunk, nullptr, 0,
                             PA_SEEK_RELATIVE) < 0)
             return;
-        m_position = (m_position + chunk) % m_data.size();
+        m_s.position = (m_s.position + chunk) % m_data.size();
         bytes -= chunk;
     }
 }
@@ -365,8 +506,8 @@ void CPulseAudioOutput::StartLoop() {
     // before this call (the ramp's silence) has reached the server.
     CorkAndRewind();
     // What the server asked for while the loop was off is still owed.
-    Fill(pa_stream_writable_size(m_stream));
-    m_uncorkAfter = m_sent;
+    Fill(pa_stream_writable_size(m_s.stream));
+    m_s.uncorkAfter = m_s.sent;
     UpdateCork();
 }
 
@@ -377,26 +518,25 @@ void CPulseAudioOutput::StopPlayback() {
 }
 
 void CPulseAudioOutput::CorkAndRewind() {
-    if (!m_corked) {
-        if (pa_operation* op = pa_stream_cork(m_stream, 1, nullptr, nullptr))
-            pa_operation_unref(op);
-        m_corked = true;
+    if (!m_s.corked) {
+        Unref(pa_stream_cork(m_s.stream, 1, nullptr, nullptr));
+        m_s.corked = true;
     }
     // Drop what is buffered; the refill the server asks for starts at the first sample.
-    if (pa_operation* op = pa_stream_flush(m_stream, nullptr, nullptr)) pa_operation_unref(op);
-    m_position = 0;
+    Unref(pa_stream_flush(m_s.stream, nullptr, nullptr));
+    m_s.position = 0;
 }
 
 void CPulseAudioOutput::UpdateCork() {
-    if (!IsReady() || !m_playing || !m_corked || m_confirmed < m_uncorkAfter) return;
-    if (pa_operation* op = pa_stream_cork(m_stream, 0, nullptr, nullptr)) pa_operation_unref(op);
-    m_corked = false;
+    if (!IsReady() || !m_playing || !m_s.corked || m_s.confirmed < m_s.uncorkAfter) return;
+    Unref(pa_stream_cork(m_s.stream, 0, nullptr, nullptr));
+    m_s.corked = false;
 }
 
 void CPulseAudioOutput::Close() {
     if (m_phase == Phase::Closed) return;
     m_listener = nullptr;
-    // The server never said what it remembers for us: what was set meanwhile was set
+    // The server never said what it keeps for us: what was set meanwhile was set
     // without knowing it, and must not replace it.
     if (m_tellListener) {
         m_wanted.reset();
@@ -409,23 +549,20 @@ void CPulseAudioOutput::Close() {
 }
 
 void CPulseAudioOutput::LetTheServerKeepTheLastVolume() {
-    // The server remembers the last volume it saw: let it see the last one asked for.
-    const gint64 deadline = g_get_monotonic_time() + kWaitMicroseconds;
-    RunMainContextUntil([this] { return !HasConnection() || VolumesConfirmed(); }, deadline);
-    if (!m_wanted || !IsReady() || !VolumesConfirmed()) return;
-    // PipeWire confirms before its session manager, which does the remembering, has
-    // heard of it: wait until the stream reads back with it too.
-    const VolumeWord wanted = BothChannels(PulseToChannel(WantedAtTheServer()));
-    for (;;) {
-        AskVolume();
-        RunMainContextUntil([this] { return m_answered || !IsReady(); }, deadline);
-        if (!IsReady() || !m_answered || (m_answerHadVolume && m_serverVolume == wanted)) break;
-        RunMainContextUntil(
-            [] { return false; },
-            std::min(deadline, g_get_monotonic_time() + kAskAgainMilliseconds * 1000));
-        if (g_get_monotonic_time() >= deadline) break;
-    }
-    if (m_serverIsPipeWire)
-        RunMainContextUntil([this] { return !IsReady(); },
-                            std::min(deadline, g_get_monotonic_time() + kLingerMicroseconds));
+    if (!m_wanted) return;
+    const gint64 deadline = g_get_monotonic_time() + kCloseMicroseconds;
+    // A stream on its way up gets the last volume once it has settled; a retry isn't
+    // waited for.
+    RunMainContextUntil(
+        [this] {
+            return IsReady() || m_phase == Phase::Disconnected || m_phase == Phase::NoStream;
+        },
+        deadline);
+    // Where it plays, as the desktop's mixer shows it...
+    RunMainContextUntil([this] { return !IsReady() || VolumesConfirmed(); }, deadline);
+    // ...and filed, also when another instance of the program filed its own meanwhile:
+    // the last to close is the one kept.
+    RunMainContextUntil([this] { return !Keeping(); }, deadline);
+    Keep();
+    RunMainContextUntil([this] { return !Keeping(); }, deadline);
 }

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "volume/CAudioOutput.h"
+#include "volume/pulse/RestoredVolume.h"
 
 // Device 0 on a PulseAudio-compatible server: this program's own playback stream on
 // the default sink. The server remembers the stream's volume per application, so the
@@ -20,8 +22,18 @@
 // the sound is off. Everything runs on the default GMainContext: callbacks arrive on
 // the UI thread.
 //
-// When the server is missing or goes away the service stays silent, retries on one
-// timer, and once back re-applies the last volume and resumes a loop that was on.
+// The server would remember every step of a glide, so that a program killed half-way
+// through one, or a second one started meanwhile, would find the step and not the
+// level chosen. So the stream's volumes are filed under a name beside the
+// application's, and a level is filed under the application's on purpose: once a
+// volume has held still a moment, and at the end, so that the last instance to close
+// is the one kept.
+//
+// Nothing the server does ends the service or silences it for good. A stream that
+// fails or is killed is made anew on the same connection, at once if it had been up,
+// else on the retry timer (no sink to play to, say); when the server is missing or
+// goes away the service retries on the same timer. Once back it re-applies the last
+// volume and resumes a loop that was on.
 class CPulseAudioOutput final : public CAudioOutput {
 public:
     // wave: a RIFF WAVE image that outlives the service; if it can't be parsed the
@@ -43,8 +55,9 @@ public:
     void StopPlayback() override;
     void SetVolumeListener(CDeviceVolumeListener* listener) override { m_listener = listener; }
 
-    // Waits, about a second at most, until the server has confirmed the last volume
-    // set, then disconnects. Later calls do nothing. The destructor calls it.
+    // Waits, two seconds at most, until the server has confirmed the last volume set
+    // and filed it under the application's name, then disconnects. Later calls do
+    // nothing. The destructor calls it.
     void Close();
 
     // True once the stream is up and has settled at the volume the server gave it: from
@@ -57,39 +70,86 @@ public:
     static std::uint16_t PulseToChannel(pa_volume_t volume);
 
 private:
+    // In order: entering a phase lets go of what the phases above it hold.
     enum class Phase {
+        Closed,          // for good
         Disconnected,    // no connection: a retry is due
         Connecting,      // the connection is on its way up
-        StreamStarting,  // connected; the stream is on its way up
+        NoStream,        // connected, with no stream: a new one is due
+        StreamStarting,  // the stream is on its way up
         Settling,        // the stream is up; the server may still change its volume
         Ready,           // the server's volume is in place
-        Closed,          // for good
     };
+
+    // What one stream's life holds, let go of as one with it. Its callbacks are
+    // addressed to it, and its operations are cancelled with it: nothing of a stream let
+    // go of reaches its successor.
+    struct Stream {
+        CPulseAudioOutput* owner = nullptr;
+        pa_stream* stream = nullptr;
+        std::vector<pa_operation*> operations;  // still running, maybe
+        // The last question about the volume: answered, and with which volume if any.
+        bool answered = false;
+        std::optional<VolumeWord> answer;
+        RestoredVolume restored;
+        guint askAgain = 0;
+
+        // The one that plays:
+        bool passing = false;      // its volumes are filed beside the kept one
+        bool corked = true;        // as last asked of the server
+        std::size_t position = 0;  // next byte of m_data to write
+        // Volume requests sent and confirmed by the server, in order; uncork only once
+        // request uncorkAfter is confirmed.
+        std::uint64_t sent = 0;
+        std::uint64_t confirmed = 0;
+        std::uint64_t uncorkAfter = 0;
+
+        // One made to file a level under the application's name:
+        VolumeWord level = 0;
+        bool levelSent = false;
+        guint linger = 0;
+    };
+
     // Every change of phase, with what entering the new one does.
     void Enter(Phase phase);
-    // Drops the connection and tries again later.
-    void Reconnect() { Enter(Phase::Disconnected); }
-    bool HasConnection() const {
-        return m_phase != Phase::Disconnected && m_phase != Phase::Closed;
-    }
-    bool StreamUp() const { return m_phase == Phase::Settling || m_phase == Phase::Ready; }
+    bool HasConnection() const { return m_phase >= Phase::Connecting; }
+    bool StreamUp() const { return m_phase >= Phase::Settling; }
 
     void OpenContext();
-    void OpenStream();
     void ReleaseConnection();
+    void ArmRetry();
+    void OnContextState(pa_context* context);
+    // A new stream of ours, corked, filed under the application's name.
+    bool OpenStream(Stream& stream, const char* name, const pa_buffer_attr* attr);
+    void ReleaseStream(Stream& stream);
+    // Holds on to a running operation of the stream's until it ends or the stream goes.
+    static void Track(Stream& stream, pa_operation* operation);
+    void AskVolume(Stream& stream);
+    void AskAgainSoon(Stream& stream);
+    void OnStreamState(Stream& stream);
+    void OnVolumeAnswer(Stream& stream);
+
     void StartSettling();
     void OnSettled();
-    void OnContextState();
-    void OnStreamState();
-    void AskVolume();
-    void OnVolumeAnswer();
     void SendVolume();
-    // m_wanted as the server holds it: one channel's word on the server's scale.
+
+    // The level is filed by a stream of its own, which the server gives what it keeps,
+    // set to the level if that differs: the one that plays is filed beside it from its
+    // first volume on, so that no step of a glide replaces the level kept.
+    void Keep();
+    void OnKeeperState();
+    void OnKeeperAnswer();
+    void ArmKeep();
+    bool Keeping() const { return m_keeper.stream != nullptr; }
+
+    // m_wanted as the server holds it: one channel's word on the server's scale, and
+    // as it reads back.
     pa_volume_t WantedAtTheServer() const {
         return ChannelToPulse(static_cast<std::uint16_t>(*m_wanted & 0xFFFF));
     }
-    bool VolumesConfirmed() const { return !m_volumeUnsent && m_confirmed >= m_sent; }
-    // Lets the server see and keep the last volume asked for, about a second at most.
+    VolumeWord WantedAsRead() const;
+    bool VolumesConfirmed() const { return !m_volumeUnsent && m_s.confirmed >= m_s.sent; }
+    // Lets the server see and keep the last volume asked for, two seconds at most.
     void LetTheServerKeepTheLastVolume();
     void Fill(std::size_t bytes);
     void UpdateCork();
@@ -97,34 +157,30 @@ private:
     void CorkAndRewind();
 
     static void ContextStateCb(pa_context* context, void* self);
+    static void ServerInfoCb(pa_context* context, const pa_server_info* info, void* self);
     static void StreamStateCb(pa_stream* stream, void* self);
     static void StreamWriteCb(pa_stream* stream, std::size_t bytes, void* self);
     static void SinkInputInfoCb(pa_context* context, const pa_sink_input_info* info, int eol,
                                 void* self);
     static void VolumeSetCb(pa_context* context, int success, void* self);
-    static void ServerInfoCb(pa_context* context, const pa_server_info* info, void* self);
-    static gboolean RetryCb(gpointer self);
+    static void LevelSetCb(pa_context* context, int success, void* self);
     static gboolean AskAgainCb(gpointer self);
+    static gboolean LingerCb(gpointer self);
+    static gboolean RetryCb(gpointer self);
     static gboolean HoldDrawingCb(gpointer self);
+    static gboolean KeepCb(gpointer self);
 
     pa_sample_spec m_spec{};
     std::span<const std::uint8_t> m_data;  // whole frames; empty when unplayable
-    std::size_t m_position = 0;            // next byte of m_data to write
 
     Phase m_phase = Phase::Disconnected;
     pa_glib_mainloop* m_mainloop = nullptr;
     pa_context* m_context = nullptr;
-    pa_stream* m_stream = nullptr;
-    guint m_retry = 0;
-    guint m_askAgain = 0;
     bool m_serverIsPipeWire = false;
+    Stream m_s;         // the one that plays
+    Stream m_keeper;    // the one that files a level, while it does
+    guint m_retry = 0;  // the one timer for a new connection or a new stream
 
-    // The stream has read as m_lastAnswer since this time (µs), while settling.
-    gint64 m_stableSince = 0;
-    std::optional<VolumeWord> m_lastAnswer;
-    bool m_answered = false;         // the last question about the volume was answered
-    bool m_answerHadVolume = false;  // ...with a volume, now in m_serverVolume
-    VolumeWord m_serverVolume = 0;
     // GetDeviceVolume answered without the volume: the listener gets the settled one.
     bool m_tellListener = false;
     CDeviceVolumeListener* m_listener = nullptr;
@@ -133,11 +189,10 @@ private:
 
     std::optional<VolumeWord> m_wanted;  // none is sent before the first SetDeviceVolume
     bool m_volumeUnsent = false;         // m_wanted still waits for a ready stream
-    // Volume requests sent on this connection and confirmed by the server, in order.
-    std::uint64_t m_sent = 0;
-    std::uint64_t m_confirmed = 0;
+    // What the server keeps under the application's name, as far as we know.
+    std::optional<VolumeWord> m_kept;
+    gint64 m_changedAt = 0;  // when m_wanted last changed (µs)
+    guint m_keep = 0;
 
-    bool m_playing = false;           // the loop is on
-    bool m_corked = true;             // as last asked of the server
-    std::uint64_t m_uncorkAfter = 0;  // uncork only once this request is confirmed
+    bool m_playing = false;  // the loop is on
 };
