@@ -52,15 +52,17 @@ class ProgramTestCase(unittest.TestCase):
         return rec
 
     def settle(self, prog, level):
-        """Waits until the glide has reached level, on the server and in the title; fails
-        at once if the program ends meanwhile."""
+        """Waits until the glide has reached level, in the title and then on the server (a
+        new stream may stand at it before the glide starts); fails at once if the program
+        ends meanwhile."""
+        prog.spy.wait(lambda items: items and items[-1][1] == title_for(level), SWEEP,
+                      f'the title "{title_for(level)}"')
+
         def holding(_):
             self.check_running(prog)
             return self.watch.current(prog.pid) == level
 
         self.watch.wait(holding, SWEEP, f"the server to hold level {level} for pid {prog.pid}")
-        prog.spy.wait(lambda items: items and items[-1][1] == title_for(level), SWEEP,
-                      f'the title "{title_for(level)}"')
 
     def check_running(self, prog):
         if prog.proc.poll() is not None:

@@ -538,6 +538,18 @@ class Program(ProgramTestCase):
                 self.settle(again, levels[last])
                 self.close(again)
 
+    def test_space_during_the_start_plays_once_the_stream_is_up(self):
+        """Space as soon as the window shows, while the stream is still on its way (on
+        PipeWire it settles a while later): the sound fades in with the count-up to the
+        level remembered and plays."""
+        self.first_run_at(204)
+        prog = self.start()
+        prog.key("space")
+        self.client_area(prog, "switched-on-at-start.png")
+        self.settle(prog, 204)
+        self.check_heard(prog, "switched-on-at-start", 204)
+        self.close(prog)
+
     def test_sound_comes_back_after_its_stream_or_sink_fails(self):
         """The stream fails while the server stays: with no sink at the start (the window
         shows and works, and plays once a sink comes), the only sink taken away while the
@@ -565,16 +577,17 @@ class Program(ProgramTestCase):
                     level = 204
                     self.first_run_at(level)
                     prog = self.start(case)
+                    self.settle(prog, level)
                     self.switch_on(prog, level)
+                    self.check_heard(prog, f"{case}-before", level, 0.5)
                     if case == "sink removed while playing":
                         d.server_ctl("remove-sink")
                         # The sink stays away a second: the case itself.
                         time.sleep(1.0)
                         d.server_ctl("add-sink")
-                    elif case == "stream killed":
-                        self.assertTrue(self.watch.kill(list(self.watch.live(prog.pid))[-1]))
                     else:
-                        self.assertTrue(d.destroy_stream_node(prog.pid))
+                        end = self.watch.kill if case == "stream killed" else d.destroy_stream_node
+                        self.assertTrue(end(list(self.watch.live(prog.pid))[-1]))
                 self.settle(prog, level)
                 self.check_heard(prog, case, level)
                 self.close(prog)

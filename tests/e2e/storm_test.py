@@ -201,12 +201,10 @@ class Storm(ProgramTestCase):
         unless it may be gone for good (the program closing)."""
         fault = self.plan.fault
         if fault in ("kill-stream", "destroy-node"):
-            pid = self.prog.pid
+            end = d.destroy_stream_node if fault == "destroy-node" else self.watch.kill
 
             def done():
-                if fault == "destroy-node":
-                    return d.destroy_stream_node(pid)
-                return any(self.watch.kill(index) for index in list(self.watch.live(pid))[-1:])
+                return any(end(index) for index in list(self.watch.live(self.prog.pid))[-1:])
 
             if stream_gone:
                 done()

@@ -20,21 +20,22 @@ def server_to_level(value):
 def server_ctl(command):
     """Stops, starts, pauses or resumes the private sound server, or removes or adds
     its null sink (see tests/harness/with-sound-server); returns once done."""
-    run(os.environ["VESK_SOUND_SERVER_CTL"], command, timeout=120)
+    done = subprocess.run([os.environ["VESK_SOUND_SERVER_CTL"], command], capture_output=True,
+                          text=True, timeout=120)
+    if done.returncode != 0:
+        raise Failure(f"the sound server's {command} failed: {done.stderr.strip()}")
 
 
-def destroy_stream_node(pid):
-    """On PipeWire, destroys the node of the process's playback stream in the graph
-    itself, under its PulseAudio service; False if it has none."""
-    nodes = []
-    for obj in json.loads(run("pw-dump")):
-        props = (obj.get("info") or {}).get("props") or {}
-        # pw-dump gives the process id as a number.
-        if (obj.get("type", "").endswith(":Node")
-                and str(props.get("application.process.id")) == str(pid)
-                and props.get("media.class") == "Stream/Output/Audio"):
-            nodes.append(obj["id"])
-    return bool(nodes) and subprocess.run(["pw-cli", "destroy", str(nodes[-1])],
+def destroy_stream_node(index):
+    """On PipeWire, destroys a playback stream's node (by the stream's index: PipeWire's
+    PulseAudio service gives a node's serial) in the graph itself, under the service;
+    False if it is gone already."""
+    def serial(obj):
+        return str(((obj.get("info") or {}).get("props") or {}).get("object.serial"))
+
+    nodes = [obj["id"] for obj in json.loads(run("pw-dump"))
+             if obj.get("type", "").endswith(":Node") and serial(obj) == str(index)]
+    return bool(nodes) and subprocess.run(["pw-cli", "destroy", str(nodes[0])],
                                           capture_output=True, timeout=60).returncode == 0
 
 
