@@ -12,6 +12,7 @@ import json
 import os
 import re
 import subprocess
+import time
 import unittest
 
 from vesk_basics import Failure, run, wait_until
@@ -54,6 +55,15 @@ def open_files(pid):
         except FileNotFoundError:
             pass  # closed meanwhile
     return files
+
+
+def running(pid):
+    """The process is there and not a zombie its parent has yet to reap."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except FileNotFoundError:
+        return False
 
 
 def pactl_names(kind):
@@ -131,12 +141,21 @@ class SoundServerHarness(unittest.TestCase):
             return [line.split("\t")[1:4] for line in listed.splitlines()]
 
         before = sinks()
-        server_ctl("remove-sink")
-        self.assertNotIn("vesk_null", pactl_names("sinks"))
-        server_ctl("add-sink")
+        processes = server_processes()
+        # Twice, each time just after a stream played on it (the sink, idle, is due to
+        # be suspended), and once more what that would have done is due.
+        for _ in range(2):
+            subprocess.run(["pacat", "--raw", "--format=s16le", "--rate=44100", "--channels=1"],
+                           input=bytes(44100), check=True, timeout=60)
+            server_ctl("remove-sink")
+            self.assertNotIn("vesk_null", pactl_names("sinks"))
+            server_ctl("add-sink")
+        time.sleep(6)
         self.assertEqual(sinks(), before)
         self.assertEqual(pactl_names("sources"), ["vesk_null.monitor"])
         self.assertIn("Default Sink: vesk_null\n", run("pactl", "info"))
+        self.assertEqual([n for n, pid in processes.items() if not running(pid)], [],
+                         "server processes ended")
 
 
 if __name__ == "__main__":
