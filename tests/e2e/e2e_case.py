@@ -16,6 +16,8 @@ from vesk_desktop import check_steps, title_for
 START = 60  # the window shows
 SWEEP = 30  # a glide across the whole scale (5.1 s when unhurried)
 CLOSE = 30  # the program ends
+# A glide shows each percentage for 60 ms at the most: a title shown this long stays.
+TITLE_RESTS = 0.2
 # The noise's own loudness, and how far from it, scaled by a level, the sink may play it.
 NOISE_DBFS = -14.7
 LOUDNESS_DB = 3.0
@@ -52,11 +54,18 @@ class ProgramTestCase(unittest.TestCase):
         return rec
 
     def settle(self, prog, level):
-        """Waits until the glide has reached level, in the title and then on the server (a
-        new stream may stand at it before the glide starts); fails at once if the program
-        ends meanwhile."""
-        prog.spy.wait(lambda items: items and items[-1][1] == title_for(level), SWEEP,
-                      f'the title "{title_for(level)}"')
+        """Waits until the glide has come to rest at level, in the title (which shows it a
+        while, not passing by) and then on the server (a new stream may stand at it
+        before the glide starts); fails at once if the program ends meanwhile."""
+        def resting(items):
+            return (items and items[-1][1] == title_for(level)
+                    and time.monotonic() - items[-1][0] >= TITLE_RESTS)
+
+        try:
+            d.wait_until(lambda: resting(prog.spy.snapshot()), SWEEP,
+                         f'the title "{title_for(level)}" to stay')
+        except d.Failure as e:
+            raise d.Failure(f'{e}; it shows "{prog.title()}"') from None
 
         def holding(_):
             self.check_running(prog)

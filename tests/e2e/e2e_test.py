@@ -493,6 +493,29 @@ class Program(ProgramTestCase):
                 self.check_rise(again, again.started, 204)
                 self.close(again)
 
+    def test_a_close_while_the_server_stalls_keeps_the_level_chosen(self):
+        """A level chosen, the sound switched on (its fade-in glides up to it), and Esc
+        once the sound plays but while the server does not answer, for a second more:
+        the program ends with status 0, and the next start counts up to the level
+        chosen, which the server had seconds before the stall."""
+        self.first_run_at(204)
+        prog = self.start()
+        self.settle(prog, 204)
+        prog.key("Tab", "Page_Up")
+        self.settle(prog, 153)
+        prog.key("shift+Tab")
+        self.switch_on(prog, 153)
+        d.server_ctl("pause")
+        try:
+            self.close(prog)
+            # The stall goes on a second after the program has ended: the case itself.
+            time.sleep(1.0)
+        finally:
+            d.server_ctl("resume")
+        again = self.start("after-the-stall")
+        again.spy.wait_title(title_for(153), SWEEP)
+        self.settle(again, 153)
+
     def test_second_instance_started_during_a_count_up_comes_up_at_the_remembered_level(self):
         """A second instance started a second into the first's count-up counts up to the
         level remembered, not to the one the first has reached; both end there, and it

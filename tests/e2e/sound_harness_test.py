@@ -15,7 +15,7 @@ import subprocess
 import time
 import unittest
 
-from vesk_basics import Failure, run, wait_until
+from vesk_basics import Failure, alive, run, wait_until
 from vesk_servers import server_ctl
 
 SERVER = os.environ.get("VESK_SOUND_SERVER")
@@ -55,15 +55,6 @@ def open_files(pid):
         except FileNotFoundError:
             pass  # closed meanwhile
     return files
-
-
-def running(pid):
-    """The process is there and not a zombie its parent has yet to reap."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
-    except FileNotFoundError:
-        return False
 
 
 def pactl_names(kind):
@@ -154,7 +145,7 @@ class SoundServerHarness(unittest.TestCase):
         self.assertEqual(sinks(), before)
         self.assertEqual(pactl_names("sources"), ["vesk_null.monitor"])
         self.assertIn("Default Sink: vesk_null\n", run("pactl", "info"))
-        self.assertEqual([n for n, pid in processes.items() if not running(pid)], [],
+        self.assertEqual([n for n, pid in processes.items() if not alive(pid)], [],
                          "server processes ended")
 
 
