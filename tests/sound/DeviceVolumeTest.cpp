@@ -1,5 +1,6 @@
 // Device 0's volume on a real private server (see tests/harness/with-sound-server).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -39,12 +40,14 @@ auto HasVolume(pa_volume_t expected) {
 // What a new process reads as device 0's volume, once its stream has settled (on
 // PipeWire that takes longer than GetDeviceVolume waits). WirePlumber takes a stream's
 // volume into its memory a moment after the stream has it, and a process starting in
-// that moment gets the one before: so ask again, for a while, until the expected word
-// comes.
+// that moment gets the one before; another process may be about to have its level
+// kept: so ask again, for a generous while, until the expected word comes.
 std::string ReadInANewProcess(VolumeWord expected) {
     std::string read;
-    for (int attempt = 0; attempt < 30 && read != Hex(expected); ++attempt) {
-        if (attempt > 0) usleep(100000);
+    const auto until = std::chrono::steady_clock::now() + 15s;
+    for (bool first = true; read != Hex(expected) && std::chrono::steady_clock::now() < until;
+         first = false) {
+        if (!first) usleep(100000);
         read = RunInChild([] {
             CPulseAudioOutput output(Noise());
             if (!WaitReady(output)) return std::string("not ready");
@@ -61,8 +64,8 @@ std::string ReadInANewProcess(VolumeWord expected) {
 VolumeWord SmallestRemembered() {
     const char* version = std::getenv("VESK_WIREPLUMBER_VERSION");
     int major = 0, minor = 0;
-    const bool sixDecimals = version && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
-                             (major > 0 || minor >= 5);
+    const bool sixDecimals =
+        version && std::sscanf(version, "%d.%d", &major, &minor) == 2 && (major > 0 || minor >= 5);
     return sixDecimals ? 0x028F028F : 0x00010001;
 }
 
@@ -311,6 +314,73 @@ TEST(DeviceVolume, ANewStreamsVolumeIsToldLateButBeforeTheFirstFrameOnPulseAudio
     const bool pulseAudio = std::string(std::getenv("VESK_SOUND_SERVER")) == "pulseaudio";
     EXPECT_EQ(result,
               Hex(0x33003300) + (pulseAudio ? ", told before the frame" : ", told after it"));
+}
+
+namespace {
+
+// One glide as the ramp makes it, a level a tick, with the main loop running between.
+void Glide(CPulseAudioOutput& output, unsigned from, unsigned to, unsigned stopAt = 256) {
+    for (unsigned level = from;; level = level < to ? level + 1 : level - 1) {
+        if (level == stopAt) kill(getpid(), SIGKILL);  // as a user's kill -9 would
+        output.SetDeviceVolume(level * 0x01000100u);
+        if (level == to) return;
+        RunFor(20ms);
+    }
+}
+
+}  // namespace
+
+// The server would remember each step of a glide: a program killed half-way, or a
+// second one started meanwhile, must find the level chosen, not a step.
+TEST(KeptLevel, AGlideCutShortLeavesTheLevelKeptBefore) {
+    struct Case {
+        const char* glide;
+        unsigned from, to, killedAt;
+    };
+    const Case cases[] = {
+        {"the count-up at a start", 1, 0xCC, 0x50},
+        {"down from it", 0xCC, 0x20, 0x90},
+    };
+    Remember(0xCC00CC00);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.glide);
+        const std::string killed = RunInChild([&c] {
+            CPulseAudioOutput output(Noise());
+            if (!WaitReady(output)) return std::string("not ready");
+            Glide(output, c.from, c.to, c.killedAt);
+            return std::string("never killed");
+        });
+        ASSERT_EQ(killed, "child failed");
+        EXPECT_EQ(ReadInANewProcess(0xCC00CC00), Hex(0xCC00CC00));
+    }
+}
+
+TEST(KeptLevel, ASecondProcessFindsTheLevelKeptNotAStepAndALevelThatHeldIsKept) {
+    Remember(0xCC00CC00);
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const pid_t first = fork();
+    if (first == 0) {
+        close(fds[0]);
+        CPulseAudioOutput output(Noise());
+        if (!WaitReady(output)) _exit(1);
+        Glide(output, 0xCC, 0xB0);
+        if (write(fds[1], "g", 1) != 1) _exit(1);  // under way: 2.2 s still to go
+        Glide(output, 0xB0, 0x40);
+        RunFor(60s);  // holds still until killed
+        _exit(0);
+    }
+    close(fds[1]);
+    char gliding = 0;
+    ASSERT_EQ(read(fds[0], &gliding, 1), 1) << "the first process never glided";
+    close(fds[0]);
+    EXPECT_EQ(ReadInANewProcess(0xCC00CC00), Hex(0xCC00CC00)) << "read while the first glides";
+    // Once it has held still a moment, that is the level kept...
+    EXPECT_EQ(ReadInANewProcess(0x40004000), Hex(0x40004000)) << "read once it holds";
+    // ...also when the program never gets to close.
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    EXPECT_EQ(ReadInANewProcess(0x40004000), Hex(0x40004000)) << "read after it was killed";
 }
 
 TEST(NoServer, GetDeviceVolumeReadsSilenceWithinItsBound) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "playback/CSoundSwitch.h"
 #include "tests/sound/MainLoop.h"
 #include "tests/sound/MonitorRecorder.h"
+#include "tests/sound/PulseObserver.h"
 #include "tests/sound/Recording.h"
 #include "tests/sound/Signal.h"
 #include "volume/CTitleView.h"
@@ -40,6 +42,33 @@ bool OnPulseAudio() {
 // already under way still plays.
 double StopAllowance() {
     return Samples(50ms) + (OnPulseAudio() ? 0 : kRate * 2048 / 48000);
+}
+
+// Where the loop starts again from its first sample, heard through a recorder started
+// now: within how long after a moment (g_get_monotonic_time()), and at what level. The
+// service can't act before the main loop runs again, and the recorder starts on its own
+// thread: it hears the start from its beginning.
+struct Heard {
+    double afterMs;
+    double gainDb;
+    double expectedDb;  // the level set, in dB
+};
+std::optional<Heard> HeardFromItsFirstSample(const std::vector<std::int16_t>& recording,
+                                             gint64 since, VolumeWord level,
+                                             std::chrono::milliseconds within) {
+    MonitorRecorder after;
+    if (!after.Started()) return std::nullopt;
+    const double sinceAt = after.PositionAt(since);
+    if (!after.WaitForCount(static_cast<std::size_t>(sinceAt + Samples(within + 1000ms))))
+        return std::nullopt;
+    const auto capture = after.Samples();
+    const auto match = Locate(capture, recording, 0, 0, sinceAt + Samples(within));
+    if (!match || match->correlation < 0.9) return std::nullopt;
+    const double expected =
+        20 * std::log10(pa_sw_volume_to_linear(CPulseAudioOutput::ChannelToPulse(level & 0xFFFF)));
+    return Heard{(static_cast<double>(match->at) - sinceAt) / kRate * 1000,
+                 GainDb(capture, match->at, recording, 0, static_cast<std::size_t>(Samples(500ms))),
+                 expected};
 }
 
 // The recorder first (it must hear the very start), then the service.
@@ -376,20 +405,75 @@ TEST_F(PlaybackTest, AfterTheServerRestartsTheLoopResumesFromItsFirstSample) {
     ASSERT_EQ(std::system((std::string(ctl) + " start").c_str()), 0);
     const gint64 back = g_get_monotonic_time();
     std::printf("server restarted\n");
-    // The service can't act before the main loop runs again, and the recorder starts
-    // on its own thread: it hears the resumption from its beginning.
-    MonitorRecorder after;
-    ASSERT_TRUE(after.Started());
-    const double backAt = after.PositionAt(back);
-    ASSERT_TRUE(after.WaitForCount(static_cast<std::size_t>(backAt + Samples(3000ms))));
-    const auto capture = after.Samples();
-    const double expected =
-        20 * std::log10(pa_sw_volume_to_linear(CPulseAudioOutput::ChannelToPulse(level & 0xFFFF)));
-    const auto start = StartNear(capture, 0, backAt + Samples(2000ms), expected);
-    ASSERT_TRUE(start) << "no start from the first sample within 2 s of the server's return";
-    EXPECT_NEAR(GainDb(capture, *start, recording, 0, static_cast<std::size_t>(Samples(500ms))),
-                expected, 1.0)
+    const auto heard = HeardFromItsFirstSample(recording, back, level, 2000ms);
+    ASSERT_TRUE(heard) << "no start from the first sample within 2 s of the server's return";
+    EXPECT_NEAR(heard->gainDb, heard->expectedDb, 1.0)
         << "not at the level set before the server went away";
-    std::printf("resumed %.0f ms after the server was back\n",
-                (static_cast<double>(*start) - backAt) / kRate * 1000);
+    std::printf("resumed %.0f ms after the server was back\n", heard->afterMs);
+}
+
+namespace {
+
+bool Shell(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+// The harness's null sink, as the server had it; PulseAudio's only sink.
+const char* const kLoadSink =
+    "pactl load-module module-null-sink sink_name=vesk_null format=s16le rate=44100 "
+    "channels=1 channel_map=mono norewinds=1 >/dev/null && pactl set-default-sink vesk_null";
+
+}  // namespace
+
+// Faults that leave the connection up and take the stream: the service lives on, makes
+// its stream again once it can, and the loop that was on is heard again from its first
+// sample at the level set.
+TEST(StreamLost, TheLoopIsHeardAgainAtItsLevel) {
+    struct Case {
+        const char* fault;
+        bool pulseAudioOnly;  // PipeWire keeps a stream without a sink, unlinked
+    };
+    const Case cases[] = {
+        {"killed from outside", false},
+        {"the only sink unloaded, then loaded again", true},
+        {"no sink at the start, then one", true},
+    };
+    const std::vector<std::int16_t> recording = RecordingSamples();
+    for (const Case& c : cases) {
+        if (c.pulseAudioOnly && !OnPulseAudio()) continue;
+        SCOPED_TRACE(c.fault);
+        const bool atStart = std::string(c.fault).starts_with("no sink");
+        if (atStart) {
+            ASSERT_TRUE(Shell("pactl unload-module module-null-sink"));
+        }
+        auto output = std::make_unique<CPulseAudioOutput>(NoiseImage());
+        const VolumeWord level = 0x80008000;
+        output->SetDeviceVolume(level);
+        output->StartLoop();
+        if (atStart) {
+            // A while with nowhere to play: retries come and fail.
+            RunFor(1500ms);
+            ASSERT_FALSE(output->IsReady());
+            ASSERT_TRUE(Shell(kLoadSink));
+        } else {
+            ASSERT_TRUE(RunUntil([&] { return output->IsReady(); }, 20s));
+            PulseObserver observer;
+            const auto stream = observer.WaitForStream([](const auto& s) { return !s.corked; });
+            ASSERT_TRUE(stream) << "the loop never played";
+            if (c.pulseAudioOnly) {
+                ASSERT_TRUE(Shell("pactl unload-module module-null-sink"));
+                ASSERT_TRUE(RunUntil([&] { return !output->IsReady(); }, 20s));
+                RunFor(1200ms);
+                ASSERT_TRUE(Shell(kLoadSink));
+            } else {
+                ASSERT_TRUE(observer.Kill(stream->index));
+            }
+        }
+        const auto heard =
+            HeardFromItsFirstSample(recording, g_get_monotonic_time(), level, 5000ms);
+        ASSERT_TRUE(heard) << "no start from the first sample within 5 s";
+        EXPECT_NEAR(heard->gainDb, heard->expectedDb, 1.0) << "not at the level set";
+        std::printf("%s: heard %.0f ms after\n", c.fault, heard->afterMs);
+        output->Close();
+    }
 }

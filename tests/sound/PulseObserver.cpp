@@ -65,3 +65,23 @@ std::vector<PulseObserver::SinkInput> PulseObserver::OurStreams() {
     pa_operation_unref(op);
     return query.found;
 }
+
+bool PulseObserver::Kill(std::uint32_t index) {
+    struct Query {
+        bool done = false;
+        bool killed = false;
+    } query;
+    if (!Connected()) return false;
+    pa_operation* op = pa_context_kill_sink_input(
+        m_context, index,
+        [](pa_context*, int success, void* data) {
+            auto* q = static_cast<Query*>(data);
+            q->killed = success != 0;
+            q->done = true;
+        },
+        &query);
+    if (!op) return false;
+    if (!RunUntil([&] { return query.done; }, 10s)) pa_operation_cancel(op);
+    pa_operation_unref(op);
+    return query.killed;
+}

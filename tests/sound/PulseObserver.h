@@ -31,6 +31,8 @@ public:
     bool Connected();
     // Every sink input whose application is "Vesk Noise".
     std::vector<SinkInput> OurStreams();
+    // Ends a stream from outside, as the server does when it must; true when done.
+    bool Kill(std::uint32_t index);
     // Waits until exactly one stream of ours is there and satisfies pred.
     template <class Pred>
     std::optional<SinkInput> WaitForStream(Pred pred);

@@ -73,19 +73,23 @@ std::optional<std::size_t> HeardLoop::StartNear(const std::vector<std::int16_t>&
     return best->at;
 }
 
-std::optional<std::size_t> HeardLoop::StartOf(const std::vector<std::int16_t>& capture,
-                                              std::size_t at, double lo, double hi) const {
+std::optional<long long> HeardLoop::StartOf(const std::vector<std::int16_t>& capture,
+                                            std::size_t at, double lo, double hi,
+                                            double gain) const {
     if (at + kLength > capture.size()) return std::nullopt;
-    std::optional<Match> best;
-    for (auto start = static_cast<long long>(std::max(0.0, lo));
-         start <= static_cast<long long>(hi) && start <= static_cast<long long>(at); ++start) {
-        const double c =
-            Correlation(capture, at, m_recording, static_cast<long long>(at) - start, kLength);
-        if (!best || c > best->correlation) best = Match{static_cast<std::size_t>(start), c};
+    const auto here = static_cast<long long>(at);
+    std::optional<long long> best;
+    double most = 0;
+    for (auto start = static_cast<long long>(std::ceil(lo));
+         start <= static_cast<long long>(hi) && start <= here; ++start) {
+        const double c = Correlation(capture, at, m_recording, here - start, kLength);
+        if (!best || c > most) {
+            best = start;
+            most = c;
+        }
     }
-    if (!best || !Matches(capture, at, static_cast<long long>(at - best->at), kLength))
-        return std::nullopt;
-    return best->at;
+    if (!best || !Matches(capture, at, here - *best, kLength, gain)) return std::nullopt;
+    return best;
 }
 
 std::size_t HeardLoop::HeardAt(const std::vector<std::int16_t>& capture, std::size_t start,

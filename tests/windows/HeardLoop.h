@@ -27,9 +27,10 @@ public:
     // Where in capture[lo, hi] the loop starts from its first sample, at full volume.
     std::optional<std::size_t> StartNear(const std::vector<std::int16_t>& capture, double lo,
                                          double hi) const;
-    // The start, in [lo, hi], of a loop played at full volume that capture[at, ...) hears.
-    std::optional<std::size_t> StartOf(const std::vector<std::int16_t>& capture, std::size_t at,
-                                       double lo, double hi) const;
+    // The start, in [lo, hi], of a loop played at gain times full volume that
+    // capture[at, ...) hears; below 0 if it started before the capture did.
+    std::optional<long long> StartOf(const std::vector<std::int16_t>& capture, std::size_t at,
+                                     double lo, double hi, double gain = 1) const;
 
     // Where the loop's sample index (counted from its start at capture[start]) is heard,
     // Wine's padding skipped, to a few samples for each: on a busy machine Wine falls

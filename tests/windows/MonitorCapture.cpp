@@ -13,13 +13,19 @@ constexpr double kRate = 44100;
 // Well below the recorder's pieces of about 10 ms: each is seen soon after it arrives.
 constexpr DWORD kPollMilliseconds = 2;
 
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
 }  // namespace
 
-MonitorCapture::MonitorCapture() {
-    const char* path = std::getenv("VESK_MONITOR_CAPTURE");
-    if (path == nullptr || path[0] != '/') return;
+MonitorCapture::MonitorCapture() : MonitorCapture(Env("VESK_MONITOR_CAPTURE")) {}
+
+MonitorCapture::MonitorCapture(const std::string& path) {
+    if (!path.starts_with('/')) return;
     // Wine's drive Z: is the Linux root.
-    const std::string name = std::string("Z:") + path;
+    const std::string name = "Z:" + path;
     m_file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_file != INVALID_HANDLE_VALUE) m_reader = std::thread([this] { ReadLoop(); });

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     MonitorCapture();
+    // Another recording of the same kind, by its Linux path.
+    explicit MonitorCapture(const std::string& path);
     ~MonitorCapture();
     MonitorCapture(const MonitorCapture&) = delete;
     MonitorCapture& operator=(const MonitorCapture&) = delete;

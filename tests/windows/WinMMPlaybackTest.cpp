@@ -5,8 +5,10 @@
 // (tests/windows/HeardLoop.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "tests/sound/Signal.h"
 #include "tests/windows/HeardLoop.h"
 #include "tests/windows/MonitorCapture.h"
+#include "tests/windows/SoundServer.h"
 #include "volume/winmm/CWinMMAudioOutput.h"
 
 using namespace std::chrono_literals;
@@ -25,6 +28,10 @@ namespace {
 constexpr double kRate = 44100;
 constexpr std::size_t kPeriod = 441000;
 constexpr VolumeWord kFull = 0xFFFFFFFF;
+constexpr VolumeWord kHalf = 0x80008000;
+// How soon the loop must be heard again once the sound server answers again: about a
+// second unhurried (the time is printed), generous for a loaded machine under Wine.
+constexpr auto kAgain = 8000ms;
 // How soon a call is heard, and the longest it may take. Wine scales the samples by the handle's
 // volume as it hands them to the server, so what it handed over already plays on at the old volume.
 constexpr auto kAtOnce = 200ms;
@@ -91,6 +98,34 @@ protected:
     const HeardLoop loop{recording};
     MonitorCapture capture;
     CWinMMAudioOutput output{NoiseImage()};
+};
+
+// The service through the sound server's restart, and made without one. The tests stop
+// and start the server themselves, which ends tests/harness/with-monitor-capture's
+// recording: a new one begins right after each start.
+class WinMMRecoveryTest : public ::testing::Test {
+protected:
+    void StopServer() {
+        ASSERT_TRUE(SoundServer::Stop()) << "run inside tests/harness/with-sound-server";
+    }
+    void StartServer() {
+        ASSERT_TRUE(SoundServer::Start());
+        back = MonitorCapture::Clock::now();
+        const std::string path = SoundServer::RecordMonitor("after-" + std::to_string(++starts));
+        ASSERT_FALSE(path.empty()) << "no recording";
+        after.emplace(path);
+        ASSERT_TRUE(after->Started());
+    }
+
+    // The faults of what was heard since the server's start, empty when none: the loop
+    // within kAgain of it, from its first sample, at the volume set before.
+    std::string HeardAgainFaults(VolumeWord volume);
+
+    const std::vector<std::int16_t> recording = RecordingSamples();
+    const HeardLoop loop{recording};
+    std::optional<MonitorCapture> after;     // the recording since the last start
+    MonitorCapture::Clock::time_point back;  // when the last start returned
+    int starts = 0;
 };
 
 }  // namespace
@@ -167,7 +202,7 @@ std::string WinMMPlaybackTest::VolumeFaults() {
     std::size_t changed = heard.size();
     for (std::size_t block = at; block + kBlock <= heard.size(); block += kBlock) {
         const double gain =
-            GainDb(heard, block, recording, static_cast<long long>(block - *start), kBlock);
+            GainDb(heard, block, recording, static_cast<long long>(block) - *start, kBlock);
         if (gain > quarterDb / 2)
             changed = heard.size();
         else if (changed == heard.size())
@@ -183,7 +218,7 @@ std::string WinMMPlaybackTest::VolumeFaults() {
     const auto length = static_cast<std::size_t>(Samples(300ms));
     if (from + length > heard.size()) return faults + "too short a capture";
     const double gain =
-        GainDb(heard, from, recording, static_cast<long long>(from - *start), length);
+        GainDb(heard, from, recording, static_cast<long long>(from) - *start, length);
     if (std::abs(gain - quarterDb) > 0.5)
         fault("at " + std::to_string(gain) + " dB after the volume went down");
     return faults;
@@ -273,4 +308,88 @@ TEST_F(WinMMPlaybackTest, TheDefaultServicePlaysTheResourceUntilCloseDefault) {
         if (heard[i] != 0) last = i;
     EXPECT_LT(static_cast<double>(last) - closed, Samples(kAtOnce))
         << "sound " << Ms(static_cast<double>(last) - closed) << " after CloseDefault";
+}
+
+std::string WinMMRecoveryTest::HeardAgainFaults(VolumeWord volume) {
+    // The recorder starts a moment after the server does: the loop may already play.
+    const double backAt = after->PositionAt(back);
+    if (!after->WaitForCount(
+            static_cast<std::size_t>(std::max(0.0, backAt + Samples(kAgain + 1000ms)))))
+        return "the recording ended";
+    const auto heard = after->Samples();
+    const std::size_t sound = SoundFrom(heard, 0);
+    if (sound == heard.size())
+        return "not heard within " + Ms(Samples(kAgain + 1000ms)) + " of the server's start";
+    const double heardAfter = static_cast<double>(sound) - backAt;
+    std::printf("heard %s after the server's start\n", Ms(heardAfter).c_str());
+    std::string faults;
+    if (heardAfter > Samples(kAgain)) faults += "heard " + Ms(heardAfter) + " after the start; ";
+    // Started anew once the server answered, which it may do before its start returns.
+    const std::size_t at = sound + static_cast<std::size_t>(Samples(50ms));
+    if (!loop.StartOf(heard, at, backAt - Samples(1000ms), static_cast<double>(at),
+                      (volume & 0xFFFF) / 65535.0))
+        faults += "not the loop from its first sample at the volume set";
+    return faults;
+}
+
+// Playing while the server restarts: the stream's device dies with it.
+TEST_F(WinMMRecoveryTest, ALoopPlayingThroughARestartPlaysAgainAtItsVolume) {
+    CWinMMAudioOutput output{NoiseImage()};
+    ASSERT_TRUE(output.IsOpen());
+    MonitorCapture capture;
+    ASSERT_TRUE(capture.Started()) << "run inside tests/harness/with-monitor-capture";
+    output.SetDeviceVolume(kHalf);
+    const double on = capture.Now();
+    output.StartLoop();
+    ASSERT_TRUE(capture.WaitForCount(static_cast<std::size_t>(on + Samples(1500ms))));
+    const auto before = capture.Samples();
+    ASSERT_LT(SoundFrom(before, static_cast<std::size_t>(on)), before.size()) << "never played";
+
+    ASSERT_NO_FATAL_FAILURE(StopServer());
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    EXPECT_EQ(HeardAgainFaults(kHalf), "");
+}
+
+// Switched on while there is no server: silent, the call returning at once, until the
+// server comes.
+TEST_F(WinMMRecoveryTest, ALoopSwitchedOnWithoutAServerPlaysOnceItComes) {
+    ASSERT_NO_FATAL_FAILURE(StopServer());
+    CWinMMAudioOutput output{NoiseImage()};
+    EXPECT_FALSE(output.IsOpen());
+    output.SetDeviceVolume(kHalf);
+    const auto before = MonitorCapture::Clock::now();
+    output.StartLoop();
+    const auto took = MonitorCapture::Clock::now() - before;
+    EXPECT_LT(took, kAtOnce) << std::chrono::duration<double, std::milli>(took).count() << " ms";
+
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    EXPECT_EQ(HeardAgainFaults(kHalf), "");
+}
+
+// Off while the server restarted, or made while there was none: the first start after
+// the server came plays the loop from its first sample at once.
+TEST_F(WinMMRecoveryTest, TheFirstStartOnceTheServerIsBackPlaysAtOnce) {
+    for (const bool madeWithServer : {true, false}) {
+        SCOPED_TRACE(madeWithServer ? "made with the server, off during its restart"
+                                    : "made without a server");
+        std::optional<CWinMMAudioOutput> output;
+        if (madeWithServer) {
+            output.emplace(NoiseImage());
+            ASSERT_TRUE(output->IsOpen());
+        }
+        ASSERT_NO_FATAL_FAILURE(StopServer());
+        if (!madeWithServer) output.emplace(NoiseImage());
+        ASSERT_NO_FATAL_FAILURE(StartServer());
+        output->SetDeviceVolume(kFull);
+        const double called = after->Now();
+        output->StartLoop();
+        ASSERT_TRUE(after->WaitForCount(static_cast<std::size_t>(called + Samples(1500ms))));
+        const auto heard = after->Samples();
+        const auto start =
+            loop.StartNear(heard, called - Samples(50ms), called + Samples(kAtOnce + 300ms));
+        EXPECT_TRUE(start) << "no start from the first sample within 500 ms of the call";
+        if (start)
+            std::printf("started %s after the call\n",
+                        Ms(static_cast<double>(*start) - called).c_str());
+    }
 }

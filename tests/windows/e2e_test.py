@@ -295,6 +295,48 @@ class WindowsProgram(unittest.TestCase):
         self.assertGreater(len(tail), d.RATE)
         self.assertFalse(tail.any(), "still sounding after Space again")
 
+    def test_space_plays_once_a_late_server_came_and_again_after_its_restart(self):
+        """Started with no sound server, the window counts up to full volume all the same;
+        once the server is there, Space plays the loop, fading in from silence. The server
+        restarted while it plays: the loop is heard again soon after the server's return
+        (about a second unhurried; the time is printed, the bound is for a loaded
+        machine), and goes on until Space switches it off."""
+        d.server_ctl("stop")
+        prog = self.prog.start()
+        prog.spy.wait_title(title_for(255), SWEEP + START)
+        d.server_ctl("start")
+        rec = self.record("late")
+        on = time.monotonic()
+        prog.key("space")
+        _, levels = self.heard(rec, "late", on + 8)
+        at_on = rec.index(on)
+        self.check_fade(levels[at_on:], 0, 255 * 0.02)
+
+        # The recorder is a client of the server too: it goes with it, and a new one
+        # starts once the server is back, a moment after the program may have resumed.
+        rec.stop()
+        d.server_ctl("stop")
+        d.server_ctl("start")
+        back = time.monotonic()
+        rec = self.record("restarted")
+        _, levels = self.heard(rec, "restarted", back + 10)
+        block = d.RATE // 100
+        playing = d.rms_blocks(levels, block) > 0
+        self.assertTrue(playing.any(), "not heard within 10 s of the server's return")
+        first = int(np.argmax(playing))
+        resumed = rec.t0 + first * block / d.RATE - back
+        print(f"heard again {resumed * 1000:.0f} ms after the server's return")
+        self.assertLess(resumed, 8.0)
+        # Still on a while later, Wine's padding of silence on a busy machine apart.
+        self.assertTrue(playing[-d.RATE // block:].any(), "the sound stopped again")
+
+        off = time.monotonic()
+        prog.key("space")
+        heard, _ = self.heard(rec, "off", off + 1.5)
+        self.assertFalse(heard[rec.index(off + 0.3):].any(), "still sounding after Space again")
+        prog.key("Escape")
+        self.assertEqual(prog.wait_exit(CLOSE), 0)
+
     def test_slider_keys_glide_the_level_heard(self):
         """With the sound on, Home glides it down to silence and End back up, a step per
         tick, heard as the level falling and rising over 5.1 s each."""

@@ -265,7 +265,8 @@ void CPulseAudioOutput::OnStreamState(Stream& stream) {
             m_keeper.restored = RestoredVolume(m_serverIsPipeWire);
             AskVolume(m_keeper);
         } else if (!PA_STREAM_IS_GOOD(state)) {
-            ReleaseStream(m_keeper);  // tried again at the next level, or the end
+            ReleaseStream(m_keeper);
+            if (m_wanted && WantedAsRead() != m_kept) ArmKeep();  // again in a moment
         }
         return;
     }

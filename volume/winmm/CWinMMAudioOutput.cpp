@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "volume/CWaveImage.h"
 
@@ -13,6 +14,12 @@ constexpr VolumeWord kFullVolume = 0xFFFFFFFF;
 // its length adds no delay to them. The loop wraps inside a buffer.
 constexpr std::size_t kBufferFrames = 16384;
 constexpr unsigned kMaxRate = 384000;
+// A live device plays on every few milliseconds; one that has played nothing for a
+// second while the loop is on is dead. The refill thread looks that often at a device
+// that returns no buffer, and tries as often to open the output while the loop is on
+// without one. While the loop is off it sleeps until a call.
+constexpr auto kSilentFor = std::chrono::seconds(1);
+constexpr DWORD kLookMilliseconds = 250;
 
 std::uint16_t WholeLevel(std::uint16_t channel) {
     return (channel & 0xFF) == 0xFF && channel != 0xFFFF ? static_cast<std::uint16_t>(channel + 1)
@@ -53,65 +60,129 @@ CWinMMAudioOutput::CWinMMAudioOutput(std::span<const std::uint8_t> wave) {
         m_headers[i].dwBufferLength = static_cast<DWORD>(bytes);
     }
     m_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    Open();
+    if (!m_event) return;
+    {
+        std::lock_guard lock(m_lock);
+        Open();
+    }
+    m_refill = std::thread([this] { RefillLoop(); });
 }
 
 CWinMMAudioOutput::~CWinMMAudioOutput() {
     Close();
 }
 
-bool CWinMMAudioOutput::Open() {
-    if (m_device) return true;
-    if (m_closed || !m_event) return false;
-    const auto event = reinterpret_cast<DWORD_PTR>(m_event);
+std::span<WAVEHDR> CWinMMAudioOutput::Buffers() {
+    return m_data.empty() ? std::span<WAVEHDR>() : std::span<WAVEHDR>(m_headers);
+}
+
+HWAVEOUT CWinMMAudioOutput::OpenDevice() {
+    // The wave mapper is the user's default output, and converts the sample's format if
+    // that device wants another. Since Windows 7 a stream on it follows the default to
+    // another device; one on a numbered device, device 0 among them, stays where it was
+    // opened, and after a device came or went that number may name another device.
     HWAVEOUT device = nullptr;
-    // Device 0 takes the sample's own format, or else through the mapper's conversion.
-    if (waveOutOpen(&device, 0, &m_format, event, 0, CALLBACK_EVENT) != MMSYSERR_NOERROR &&
-        waveOutOpen(&device, 0, &m_format, event, 0, CALLBACK_EVENT | WAVE_MAPPED) !=
-            MMSYSERR_NOERROR)
-        return false;
+    if (waveOutOpen(&device, WAVE_MAPPER, &m_format, reinterpret_cast<DWORD_PTR>(m_event), 0,
+                    CALLBACK_EVENT) != MMSYSERR_NOERROR)
+        return nullptr;
+    for (WAVEHDR& header : Buffers()) waveOutPrepareHeader(device, &header, sizeof header);
+    return device;
+}
+
+void CWinMMAudioOutput::CloseDevice(HWAVEOUT device) {
+    // A dead handle fails to reset and to unprepare (Wine) or is unknown by now
+    // (Windows, once its audio service has restarted): either way it no longer plays
+    // the buffers, which are marked free for the next handle.
+    waveOutReset(device);
+    for (WAVEHDR& header : Buffers()) {
+        waveOutUnprepareHeader(device, &header, sizeof header);
+        header.dwFlags = 0;
+    }
+    waveOutClose(device);
+}
+
+bool CWinMMAudioOutput::Open() {
+    if (!m_device && !m_closed && !m_replacing)
+        if (const HWAVEOUT device = OpenDevice()) Use(device);
+    return m_device != nullptr;
+}
+
+void CWinMMAudioOutput::Use(HWAVEOUT device) {
     m_device = device;
-    if (!m_data.empty())
-        for (WAVEHDR& header : m_headers) waveOutPrepareHeader(m_device, &header, sizeof header);
+    m_dead = false;
     if (m_haveWanted) waveOutSetVolume(m_device, m_wanted);
-    m_quit = false;
-    m_refill = std::thread([this] { RefillLoop(); });
-    return true;
+    if (m_playing && !PlayFromStart()) m_dead = true;
+}
+
+bool CWinMMAudioOutput::IsOpen() const {
+    std::lock_guard lock(m_lock);
+    return m_device != nullptr;
 }
 
 VolumeWord CWinMMAudioOutput::GetDeviceVolume() {
+    std::lock_guard lock(m_lock);
     DWORD volume = 0;
     if (!Open() || waveOutGetVolume(m_device, &volume) != MMSYSERR_NOERROR) return kFullVolume;
     return FromDevice(volume, m_format.nChannels);
 }
 
 void CWinMMAudioOutput::SetDeviceVolume(VolumeWord word) {
+    std::lock_guard lock(m_lock);
     if (m_closed) return;
     m_haveWanted = true;
     m_wanted = word;
-    if (m_device) waveOutSetVolume(m_device, word);  // else as it opens
+    if (m_device) waveOutSetVolume(m_device, word);  // else as one opens
 }
 
 void CWinMMAudioOutput::StartLoop() {
-    if (m_data.empty() || !Open()) return;
     std::lock_guard lock(m_lock);
-    // From the first sample, also when it was playing: drop what is queued.
-    waveOutReset(m_device);
-    m_position = 0;
+    if (m_data.empty() || m_closed) return;
+    // Without a device too: the loop starts as one opens, here or on the refill thread.
     m_playing = true;
-    for (WAVEHDR& header : m_headers)
-        if (!(header.dwFlags & WHDR_INQUEUE)) Queue(header);
+    if (!m_device)
+        Open();
+    else if (!PlayFromStart())
+        m_dead = true;
+    SetEvent(m_event);  // for the thread to watch the device, or to open one
 }
 
 void CWinMMAudioOutput::StopPlayback() {
-    if (!m_device) return;
     std::lock_guard lock(m_lock);
     m_playing = false;
     // Returns every buffer at once; the refill thread leaves them be.
-    waveOutReset(m_device);
+    if (m_device && waveOutReset(m_device) != MMSYSERR_NOERROR) {
+        m_dead = true;
+        SetEvent(m_event);
+    }
 }
 
-void CWinMMAudioOutput::Queue(WAVEHDR& header) {
+bool CWinMMAudioOutput::PlayFromStart() {
+    // Drops what is queued: a reset returns every buffer at once.
+    if (waveOutReset(m_device) != MMSYSERR_NOERROR) return false;
+    m_position = 0;
+    m_progress = Clock::now();
+    for (WAVEHDR& header : Buffers())
+        if (!(header.dwFlags & WHDR_INQUEUE) && !Queue(header)) return false;
+    return true;
+}
+
+bool CWinMMAudioOutput::Refill() {
+    for (WAVEHDR& header : Buffers())
+        if ((header.dwFlags & WHDR_DONE) && !(header.dwFlags & WHDR_INQUEUE) && !Queue(header))
+            return false;
+    // A dead handle takes buffers and returns none, and its position stands still.
+    MMTIME time{};
+    time.wType = TIME_BYTES;
+    if (waveOutGetPosition(m_device, &time, sizeof time) != MMSYSERR_NOERROR) return false;
+    const Clock::time_point now = Clock::now();
+    if (time.u.cb != m_played) {
+        m_played = time.u.cb;
+        m_progress = now;
+    }
+    return now - m_progress < kSilentFor;
+}
+
+bool CWinMMAudioOutput::Queue(WAVEHDR& header) {
     auto* out = reinterpret_cast<std::uint8_t*>(header.lpData);
     for (std::size_t filled = 0; filled < header.dwBufferLength;) {
         const std::size_t chunk =
@@ -120,38 +191,45 @@ void CWinMMAudioOutput::Queue(WAVEHDR& header) {
         m_position = (m_position + chunk) % m_data.size();
         filled += chunk;
     }
-    waveOutWrite(m_device, &header, sizeof header);
+    return waveOutWrite(m_device, &header, sizeof header) == MMSYSERR_NOERROR;
+}
+
+void CWinMMAudioOutput::Replace(std::unique_lock<std::mutex>& lock) {
+    const HWAVEOUT old = std::exchange(m_device, nullptr);
+    m_dead = false;
+    m_replacing = true;
+    lock.unlock();
+    if (old) CloseDevice(old);
+    const HWAVEOUT device = OpenDevice();
+    lock.lock();
+    m_replacing = false;
+    if (device) Use(device);
 }
 
 void CWinMMAudioOutput::RefillLoop() {
-    for (;;) {
-        WaitForSingleObject(m_event, INFINITE);
-        std::lock_guard lock(m_lock);
-        if (m_quit) return;
-        if (!m_playing) continue;
-        for (WAVEHDR& header : m_headers)
-            if ((header.dwFlags & WHDR_DONE) && !(header.dwFlags & WHDR_INQUEUE)) Queue(header);
+    std::unique_lock lock(m_lock);
+    while (!m_closed) {
+        if (m_device ? m_dead || (m_playing && !Refill()) : m_playing) Replace(lock);
+        const DWORD wait = m_playing || m_dead ? kLookMilliseconds : INFINITE;
+        lock.unlock();
+        WaitForSingleObject(m_event, wait);
+        lock.lock();
     }
 }
 
 void CWinMMAudioOutput::Close() {
-    if (m_closed) return;
-    m_closed = true;
-    if (m_device) {
-        {
-            std::lock_guard lock(m_lock);
-            m_playing = false;
-            m_quit = true;
-            waveOutReset(m_device);
-        }
+    {
+        std::lock_guard lock(m_lock);
+        if (m_closed) return;
+        m_closed = true;
+        m_playing = false;
+    }
+    if (m_refill.joinable()) {
         SetEvent(m_event);
         m_refill.join();
-        if (!m_data.empty())
-            for (WAVEHDR& header : m_headers)
-                waveOutUnprepareHeader(m_device, &header, sizeof header);
-        waveOutClose(m_device);
-        m_device = nullptr;
     }
+    std::lock_guard lock(m_lock);
+    if (m_device) CloseDevice(std::exchange(m_device, nullptr));
     if (m_event) CloseHandle(m_event);
     m_event = nullptr;
 }

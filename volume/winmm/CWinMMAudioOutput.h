@@ -5,6 +5,7 @@
 #include <mmsystem.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -14,16 +15,21 @@
 
 #include "volume/CAudioOutput.h"
 
-// Device 0 through WinMM: this program's own waveOut stream on device 0, opened once,
-// whose handle carries the volume. PlaySound can't serve: with the null handle that
-// PlaySound's volume would need, waveOutGetVolume and waveOutSetVolume fail under Wine
-// and change nothing it plays, and since Vista a handle's volume is the program's own
-// volume in the mixer anyway, which Windows keeps for the next start.
+// Device 0 through WinMM: this program's own waveOut stream on the user's default
+// output, whose handle carries the volume. PlaySound can't serve: with the null handle
+// that PlaySound's volume would need, waveOutGetVolume and waveOutSetVolume fail under
+// Wine and change nothing it plays, and since Vista a handle's volume is the program's
+// own volume in the mixer anyway, which Windows keeps for the next start.
 //
 // The loop is a few generous buffers that a thread of the service refills as the
 // device returns them (CALLBACK_EVENT); the calls below only queue or drop buffers
-// and return at once. Without a device the service is silent and retries at the next
-// reading of the volume or start of the loop.
+// and return at once. A device can die under the stream (the audio service restarts,
+// a USB or Bluetooth device goes away): its handle then keeps taking buffers and
+// returns none. While the loop is on the thread takes a device that has played
+// nothing for a second for dead, closes it and opens the output anew, at the last
+// volume set and from the loop's first sample; a failed reset does the same. Without
+// a device the service is silent: the next reading of the volume or start of the loop
+// tries again, and so does the thread, a few times a second, while the loop is on.
 class CWinMMAudioOutput final : public CAudioOutput {
 public:
     // wave: a RIFF WAVE image that outlives the service; if it can't be parsed the
@@ -43,7 +49,7 @@ public:
     // calls do nothing. The destructor calls it.
     void Close();
 
-    bool IsOpen() const { return m_device != nullptr; }
+    bool IsOpen() const;
 
     // A volume as waveOutGetVolume gives it, for a device of the given channels, as a
     // VolumeWord: a mono device's one channel in both halves. The mixer keeps volumes
@@ -52,25 +58,50 @@ public:
     static VolumeWord FromDevice(DWORD volume, unsigned channels);
 
 private:
-    bool Open();
+    using Clock = std::chrono::steady_clock;
+
+    // The buffers, none when the sample is unplayable.
+    std::span<WAVEHDR> Buffers();
+    // A new handle on the output with the buffers prepared, or null; and the end of
+    // one, with every buffer let go of, also when it is dead. Whoever calls them owns
+    // the buffers meanwhile.
+    HWAVEOUT OpenDevice();
+    void CloseDevice(HWAVEOUT device);
     void RefillLoop();
-    // Fills the header from the loop's position on and queues it; m_lock held.
-    void Queue(WAVEHDR& header);
+
+    // The rest with m_lock held.
+    // Opens the output unless there is a device or the refill thread is replacing it.
+    bool Open();
+    // Takes a new device on, at the last volume set, and plays the loop on it from its
+    // first sample if the loop is on.
+    void Use(HWAVEOUT device);
+    // Lets go of the device there is and opens the output anew; the handles' calls run
+    // without the lock, so that one that hangs leaves the calls from the UI thread
+    // free. On the refill thread only.
+    void Replace(std::unique_lock<std::mutex>& lock);
+    // From the loop's first sample, also when it was playing; false if the device is dead.
+    bool PlayFromStart();
+    // Queues the buffers the device has returned; false if it is dead.
+    bool Refill();
+    // Fills the header from the loop's position on and queues it.
+    bool Queue(WAVEHDR& header);
 
     WAVEFORMATEX m_format{};
     std::span<const std::uint8_t> m_data;  // whole frames; empty when unplayable
-    std::size_t m_position = 0;            // next byte of m_data to queue
+    HANDLE m_event = nullptr;  // signalled by the device as it returns a buffer, and by calls
+    std::thread m_refill;
 
-    HANDLE m_event = nullptr;  // signalled by the device as it returns a buffer
+    mutable std::mutex m_lock;  // everything below
     HWAVEOUT m_device = nullptr;
+    bool m_dead = false;       // a call found m_device dead: the refill thread replaces it
+    bool m_replacing = false;  // the refill thread holds the buffers, and no device
     bool m_closed = false;
     bool m_haveWanted = false;
     VolumeWord m_wanted = 0;
-
-    std::thread m_refill;
-    std::mutex m_lock;  // the headers, m_position and the flags below
-    bool m_playing = false;
-    bool m_quit = false;
+    bool m_playing = false;               // the loop is on, with a device or without
+    std::size_t m_position = 0;           // next byte of m_data to queue
+    DWORD m_played = 0;                   // the device's position as last read
+    Clock::time_point m_progress;         // when the device last played on
     std::vector<std::uint8_t> m_samples;  // the buffers' memory, one after the other
     std::array<WAVEHDR, 4> m_headers{};
 };
