@@ -93,6 +93,7 @@ class Storm(ProgramTestCase):
         print(f"storm: seed {seed} (VESK_STORM_SEED), {rounds} rounds on {SERVER}", flush=True)
         rng = random.Random(seed)
         remembered = 255  # a new stream's, with nothing remembered
+        self.last = None
         for number, (phase, fault) in enumerate(schedule(rng, rounds), 1):
             plan = Round(rng, number, phase, fault, remembered)
             print(f"storm: {plan}", flush=True)
@@ -104,10 +105,11 @@ class Storm(ProgramTestCase):
                 self.fail(self.failure(seed, plan, e))
             print(f"storm: round {number} took {time.monotonic() - began:.1f} s", flush=True)
             remembered = plan.level
+            self.last = plan
         # The last round's level, remembered as well.
         try:
             self.prog = self.start("storm-last")
-            self.settle(self.prog, remembered)
+            self.settle_remembered(remembered)
             self.close(self.prog)
         except AssertionError as e:
             self.fail(f"storm seed {seed}: the start after the last round: {e}")
@@ -135,7 +137,7 @@ class Storm(ProgramTestCase):
         if plan.phase == "count-up":
             self.wait_title_past(remembered, 0, plan.fraction)
             self.fault_now()
-        self.settle(prog, remembered)
+        self.settle_remembered(remembered)
 
         prog.key("Tab")
         if plan.level != remembered:
@@ -173,6 +175,14 @@ class Storm(ProgramTestCase):
             self.close_through_the_fault()
         else:
             self.close(prog)
+
+    def settle_remembered(self, level):
+        """The count-up at the start ends at the level the round before left."""
+        try:
+            self.settle(self.prog, level)
+        except d.Failure as e:
+            before = f"the level left by {self.last}" if self.last else "a new stream's level"
+            raise d.Failure(f"{e}; counting up to {before}") from None
 
     def wait_title_past(self, target, origin, fraction):
         """Waits until the title has counted a fraction of the way from origin to target."""
