@@ -11,7 +11,6 @@ says the program was built to leave its title bar to the window manager.
 
 import os
 import signal
-import subprocess
 import time
 import unittest
 
@@ -20,95 +19,14 @@ import pyatspi
 
 import vesk_access as a11y
 import vesk_desktop as d
+from e2e_case import CLOSE, START, SWEEP, ProgramTestCase
 from vesk_desktop import check_steps, title_for
 
-# Generous bounds: CI may be a loaded two-core machine.
-START = 60  # the window shows
-SWEEP = 30  # a glide across the whole scale (5.1 s when unhurried)
-CLOSE = 30  # the program ends
 SHOWN = 1.2  # the window shows while the server does not answer
 STALL = 3.0  # the server stays paused at the program's start
 
 
-class Program(unittest.TestCase):
-    def setUp(self):
-        self.out = os.environ["VESK_E2E_OUT"]
-        os.makedirs(self.out, exist_ok=True)
-        self.watch = d.VolumeWatch(os.environ["VESK_VOLUME_WATCH"])
-        self.programs = []
-        self.recorders = []
-
-    def tearDown(self):
-        for rec in self.recorders:
-            rec.stop()
-        for prog in self.programs:
-            prog.stop()
-        self.watch.stop()
-
-    # --- helpers -------------------------------------------------------------
-
-    def start(self, name="vesk-noise", env=None):
-        prog = d.Program(os.environ["VESK_PROGRAM"], self.out, name, env)
-        self.programs.append(prog)
-        return prog.start()
-
-    def record(self, name):
-        rec = d.Recorder(os.path.join(self.out, name + ".raw"))
-        self.recorders.append(rec)
-        rec.wait_recording()
-        return rec
-
-    def settle(self, prog, level):
-        """Waits until the glide has reached level, on the server and in the title."""
-        self.watch.wait_holding(prog.pid, level, SWEEP)
-        prog.spy.wait(lambda items: items and items[-1][1] == title_for(level), SWEEP,
-                      f'the title "{title_for(level)}"')
-
-    def switch_on(self, prog, level):
-        """Space on the focused button; waits for the fade-in from silence to level."""
-        mark = time.monotonic()
-        prog.key("space")
-        self.wait_silenced(prog, mark)
-        self.settle(prog, level)
-        return mark
-
-    def wait_silenced(self, prog, since):
-        """Waits for the server to see the stream put back to silence (or, read late, the
-        first steps up from it); returns when."""
-        def low(_):
-            return next((t for t, e, lv in self.watch.of(prog.pid)
-                         if e == "change" and t >= since and lv <= 10), None)
-
-        return self.watch.wait(low, SWEEP, "the server to see the stream silenced")
-
-    def check_rise(self, prog, since, level):
-        """The server saw a glide from silence up to level, begun after since; returns the
-        time and the level of its first reading."""
-        changes = [(t, lv) for t, e, lv in self.watch.of(prog.pid) if e == "change" and t >= since]
-        # The rise begins after the last drop (a restart, or a server setting the new
-        # stream's volume before the program does).
-        start = max((i + 1 for i in range(len(changes) - 1) if changes[i + 1][1] < changes[i][1]),
-                    default=0)
-        rise = [lv for _, lv in changes[start:]]
-        # Read late on a busy machine, the first reading may be a few steps up already.
-        self.assertTrue(rise and rise[0] <= 10, f"no rise from silence: {rise[:5]}")
-        check_steps(rise, rise[0], level)
-        return changes[start]
-
-    def first_run_at(self, level):
-        """Leaves the server remembering level for the program, the way a user would."""
-        prog = self.start("first-run")
-        # A fresh stream sits at full volume; End makes sure of it.
-        prog.key("Tab", "End")
-        self.settle(prog, 255)
-        if level < 255:
-            prog.key("Left", repeat=255 - level)
-            self.settle(prog, level)
-        prog.key("Escape")
-        self.assertEqual(prog.wait_exit(CLOSE), 0)
-        self.watch.wait_removed(prog.pid, CLOSE)
-        self.assertEqual(self.watch.level(prog.pid), level)
-
+class Program(ProgramTestCase):
     def start_playing_at_full(self):
         """A started program with its slider at the top, the focus back on the button and
         the sound switched on."""
@@ -499,29 +417,15 @@ class Program(unittest.TestCase):
         self.switch_on(prog, 204)
         self.client_area(prog, "on.png")
 
-        # The watcher and the recorder are clients of the server too: they go with it.
-        self.watch.stop()
-        ctl = os.environ["VESK_SOUND_SERVER_CTL"]
-        for step in ("stop", "start"):
-            subprocess.run([ctl, step], check=True, timeout=120)
-        self.watch = d.VolumeWatch(os.environ["VESK_VOLUME_WATCH"])
+        self.restart_server()
         self.watch.wait_holding(prog.pid, 204, SWEEP)
         # The sound comes back (on PipeWire a moment after the stream) and goes on.
-        rec = self.record("after-restart")
-        block = d.RATE // 10
-        d.wait_until(lambda: d.rms_blocks(rec.samples_so_far(), block).max(initial=0) > 0, SWEEP,
-                     "the sound after the restart")
-        rec.wait_covers(time.monotonic() + 1)
-        playing = d.rms_blocks(rec.stop(), block)
-        self.assertGreater(playing[(playing > 0).argmax():].min(), 0, "the sound stopped again")
+        self.check_heard(prog, "after-restart", 204)
 
         prog.key("space")
         d.wait_until(lambda: self.no_pattern(prog), 30, "the pattern to go")
-        prog.key("Escape")
-        status = prog.wait_exit(CLOSE)
         # A sanitizer's report at the end (a leak, say) is in the program's output.
-        with open(prog.log.name, errors="replace") as log:
-            self.assertEqual(status, 0, "the program's output ends:\n" + log.read()[-6000:])
+        self.close(prog)
         self.watch.wait_removed(prog.pid, CLOSE)
         self.assertEqual(self.watch.level(prog.pid), 204)
 
@@ -563,6 +467,153 @@ class Program(unittest.TestCase):
                 again.key("Escape")
                 again.wait_exit(CLOSE)
                 again.stop()
+
+    def test_sigkill_during_the_count_up_or_a_fade_in_leaves_the_remembered_level(self):
+        """SIGKILL a second into the start's count-up, or into the fade-in after Space:
+        each step of the way reached the server, yet the level it remembers is the one
+        the user chose, and the next start counts up to it."""
+        for moment in ("count-up", "fade-in"):
+            with self.subTest(moment):
+                self.first_run_at(204)
+                prog = self.start(f"killed-in-the-{moment}")
+                since = prog.started
+                if moment == "fade-in":
+                    self.settle(prog, 204)
+                    since = time.monotonic()
+                    prog.key("space")
+                # A second of 20 ms steps up from silence: at level 50, 19 %.
+                self.wait_counted_up(prog, 19, since)
+                prog.proc.kill()
+                prog.wait_exit(CLOSE)
+                self.watch.wait_removed(prog.pid, CLOSE)
+
+                again = self.start(f"after-the-{moment}")
+                again.spy.wait_title(title_for(204), SWEEP)
+                self.settle(again, 204)
+                self.check_rise(again, again.started, 204)
+                self.close(again)
+
+    def test_a_close_while_the_server_stalls_keeps_the_level_chosen(self):
+        """A level chosen, the sound switched on (its fade-in glides up to it), and Esc
+        once the sound plays but while the server does not answer, for a second more:
+        the program ends with status 0, and the next start counts up to the level
+        chosen, which the server had seconds before the stall."""
+        self.first_run_at(204)
+        prog = self.start()
+        self.settle(prog, 204)
+        prog.key("Tab", "Page_Up")
+        self.settle(prog, 153)
+        prog.key("shift+Tab")
+        self.switch_on(prog, 153)
+        d.server_ctl("pause")
+        try:
+            self.close(prog)
+            # The stall goes on a second after the program has ended: the case itself.
+            time.sleep(1.0)
+        finally:
+            d.server_ctl("resume")
+        again = self.start("after-the-stall")
+        again.spy.wait_title(title_for(153), SWEEP)
+        self.settle(again, 153)
+
+    def test_second_instance_started_during_a_count_up_comes_up_at_the_remembered_level(self):
+        """A second instance started a second into the first's count-up counts up to the
+        level remembered, not to the one the first has reached; both end there, and it
+        stays remembered once both have closed."""
+        self.first_run_at(204)
+        first = self.start("first")
+        self.wait_counted_up(first, 19, first.started)
+        second = self.start("second")
+        second.spy.wait_title(title_for(204), SWEEP)
+        self.settle(second, 204)
+        self.check_rise(second, second.started, 204)
+        self.settle(first, 204)
+        self.close(first)
+        self.close(second)
+
+        again = self.start("after-both")
+        self.settle(again, 204)
+        self.check_rise(again, again.started, 204)
+
+    def test_of_two_instances_the_one_closed_last_is_remembered(self):
+        """Two instances at two levels: the next start counts up to the level of the one
+        closed last, whichever was changed last, also one never changed at all."""
+        # (name, the first's level, the second's, which closes last)
+        cases = (("changed first, closed last", 102, 153, 0),
+                 ("never changed, closed last", 102, 204, 1))
+        for name, *levels, last in cases:
+            with self.subTest(name):
+                self.first_run_at(204)
+                progs = []
+                for i in range(2):
+                    progs.append(self.start(f"{name}-{i}"))
+                    self.settle(progs[-1], 204)
+                for prog, level in zip(progs, levels):
+                    if level != 204:
+                        prog.key("Tab")
+                        prog.key("Page_Up", repeat=(204 - level) // 51)
+                        self.settle(prog, level)
+                self.close(progs[1 - last])
+                self.close(progs[last])
+
+                again = self.start(f"{name}-next")
+                again.spy.wait_title(title_for(levels[last]), SWEEP)
+                self.settle(again, levels[last])
+                self.close(again)
+
+    def test_space_during_the_start_plays_once_the_stream_is_up(self):
+        """Space as soon as the window shows, while the stream is still on its way (on
+        PipeWire it settles a while later): the sound fades in with the count-up to the
+        level remembered and plays."""
+        self.first_run_at(204)
+        prog = self.start()
+        prog.key("space")
+        self.client_area(prog, "switched-on-at-start.png")
+        self.settle(prog, 204)
+        self.check_heard(prog, "switched-on-at-start", 204)
+        self.close(prog)
+
+    def test_sound_comes_back_after_its_stream_or_sink_fails(self):
+        """The stream fails while the server stays: with no sink at the start (the window
+        shows and works, and plays once a sink comes), the only sink taken away while the
+        sound plays and brought back, the stream ended by the server (on PipeWire also
+        its node destroyed in the graph). The program goes on, plays at its level again,
+        and closes with status 0."""
+        cases = ["no sink at the start", "sink removed while playing", "stream killed"]
+        if os.environ.get("VESK_SOUND_SERVER") == "pipewire":
+            cases.append("stream node destroyed")
+        for case in cases:
+            with self.subTest(case):
+                if case == "no sink at the start":
+                    d.server_ctl("remove-sink")
+                    try:
+                        prog = self.start(case)
+                        # It works: End glides the title up, Space switches the sound on.
+                        prog.key("Tab", "End")
+                        prog.spy.wait_title(title_for(255), SWEEP)
+                        prog.key("shift+Tab", "space")
+                        self.client_area(prog, "no-sink.png")
+                    finally:
+                        d.server_ctl("add-sink")
+                    level = 255
+                else:
+                    level = 204
+                    self.first_run_at(level)
+                    prog = self.start(case)
+                    self.settle(prog, level)
+                    self.switch_on(prog, level)
+                    self.check_heard(prog, f"{case}-before", level, 0.5)
+                    if case == "sink removed while playing":
+                        d.server_ctl("remove-sink")
+                        # The sink stays away a second: the case itself.
+                        time.sleep(1.0)
+                        d.server_ctl("add-sink")
+                    else:
+                        end = self.watch.kill if case == "stream killed" else d.destroy_stream_node
+                        self.assertTrue(end(list(self.watch.live(prog.pid))[-1]))
+                self.settle(prog, level)
+                self.check_heard(prog, case, level)
+                self.close(prog)
 
     def test_minimized_window_changes_nothing(self):
         """Minimizing and restoring change nothing, and the glide goes on while minimized."""

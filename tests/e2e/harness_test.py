@@ -10,16 +10,9 @@ import sys
 import unittest
 
 import vesk_desktop as d
+from vesk_basics import alive
 
 HARNESS = os.path.join(os.path.dirname(__file__), "..", "harness", "with-display")
-
-
-def alive(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
-    except FileNotFoundError:
-        return False
 
 
 class DisplayHarness(unittest.TestCase):

@@ -12,9 +12,10 @@ import json
 import os
 import re
 import subprocess
+import time
 import unittest
 
-from vesk_basics import Failure, run, wait_until
+from vesk_basics import Failure, alive, run, wait_until
 from vesk_servers import server_ctl
 
 SERVER = os.environ.get("VESK_SOUND_SERVER")
@@ -124,6 +125,28 @@ class SoundServerHarness(unittest.TestCase):
                                          or media_class.startswith("Stream/")):
                 others.append((obj["id"], kind, props.get("node.name"), media_class))
         self.assertEqual(others, [], "PipeWire has devices or nodes besides the null sink")
+
+    def test_the_null_sink_removed_comes_back_as_it_was(self):
+        def sinks():
+            listed = run("pactl", "list", "short", "sinks")
+            return [line.split("\t")[1:4] for line in listed.splitlines()]
+
+        before = sinks()
+        processes = server_processes()
+        # Twice, each time just after a stream played on it (the sink, idle, is due to
+        # be suspended), and once more what that would have done is due.
+        for _ in range(2):
+            subprocess.run(["pacat", "--raw", "--format=s16le", "--rate=44100", "--channels=1"],
+                           input=bytes(44100), check=True, timeout=60)
+            server_ctl("remove-sink")
+            self.assertNotIn("vesk_null", pactl_names("sinks"))
+            server_ctl("add-sink")
+        time.sleep(6)
+        self.assertEqual(sinks(), before)
+        self.assertEqual(pactl_names("sources"), ["vesk_null.monitor"])
+        self.assertIn("Default Sink: vesk_null\n", run("pactl", "info"))
+        self.assertEqual([n for n, pid in processes.items() if not alive(pid)], [],
+                         "server processes ended")
 
 
 if __name__ == "__main__":

@@ -7,10 +7,16 @@
 // until stdin closes or a signal ends it; "ready" on a line of its own says that
 // it is subscribed and has listed the streams already there. The program's stream that
 // files a level for a moment ("Volume") plays nothing and is left out.
+//
+// "kill <stream index>" on stdin has the server end that stream, as a mixer's user
+// may (pactl has no such command); the answer is a line
+//
+//   <monotonic seconds> killed <stream index> <1 if done, else 0>
 #include <pulse/pulseaudio.h>
 
 #include <unistd.h>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +26,8 @@
 namespace {
 
 pa_mainloop* g_loop = nullptr;
+pa_context* g_context = nullptr;
+std::string g_input;  // stdin's text not yet a whole line
 
 double Now() {
     timespec ts{};
@@ -102,9 +110,36 @@ void OnState(pa_context* c, void*) {
     }
 }
 
+void OnKilled(pa_context*, int success, void* index) {
+    std::printf("%.6f killed %u %d\n", Now(),
+                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(index)), success ? 1 : 0);
+    std::fflush(stdout);
+}
+
+void Command(const std::string& line) {
+    unsigned index = 0;
+    if (std::sscanf(line.c_str(), "kill %u", &index) != 1) return;
+    pa_operation* op = pa_context_kill_sink_input(
+        g_context, index, OnKilled, reinterpret_cast<void*>(static_cast<std::uintptr_t>(index)));
+    if (op) {
+        pa_operation_unref(op);
+    } else {
+        OnKilled(g_context, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(index)));
+    }
+}
+
 void OnStdin(pa_mainloop_api* api, pa_io_event*, int fd, pa_io_event_flags_t, void*) {
     char buf[256];
-    if (read(fd, buf, sizeof buf) <= 0) api->quit(api, 0);
+    const ssize_t got = read(fd, buf, sizeof buf);
+    if (got <= 0) {
+        api->quit(api, 0);
+        return;
+    }
+    g_input.append(buf, static_cast<std::size_t>(got));
+    for (std::size_t end; (end = g_input.find('\n')) != std::string::npos;) {
+        Command(g_input.substr(0, end));
+        g_input.erase(0, end + 1);
+    }
 }
 
 void OnSignal(pa_mainloop_api* api, pa_signal_event*, int, void*) {
@@ -121,7 +156,7 @@ int main() {
     pa_signal_new(SIGINT, OnSignal, nullptr);
     api->io_new(api, STDIN_FILENO, PA_IO_EVENT_INPUT, OnStdin, nullptr);
 
-    pa_context* c = pa_context_new(api, "vesk volume watch");
+    pa_context* c = g_context = pa_context_new(api, "vesk volume watch");
     pa_context_set_state_callback(c, OnState, nullptr);
     if (pa_context_connect(c, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         std::fprintf(stderr, "volume_watch: %s\n", pa_strerror(pa_context_errno(c)));

@@ -22,6 +22,12 @@ def title_for(level):
     return f"{TITLE} {level_to_percent(level)}"
 
 
+def title_percent(title):
+    """The percentage a title shows, or None (the bare name, before any level)."""
+    rest = (title or "").removeprefix(TITLE).strip()
+    return int(rest) if rest.isdigit() else None
+
+
 def check_steps(levels, start, end):
     """Fails unless the server saw a glide from start to end, one step at a time.
 

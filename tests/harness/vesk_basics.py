@@ -32,6 +32,15 @@ def run(*args, timeout=60, check=True):
     return subprocess.run(args, check=check, timeout=timeout, capture_output=True, text=True).stdout
 
 
+def alive(pid):
+    """The process is there and not a zombie its parent has yet to reap."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except FileNotFoundError:
+        return False
+
+
 class LineReader:
     """Collects the lines of a child's stdout, on a thread, as they come.
 

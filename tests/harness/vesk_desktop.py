@@ -18,7 +18,8 @@ names in __all__. Each job has a module of its own, which this one gathers:
 vesk_basics    Failure, wait_until, LineReader (a child's output lines, each as it
                comes), TITLE
 vesk_servers   VolumeWatch (the server's volume of every stream), server_to_level,
-               server_ctl (stop, start, pause or resume the private server)
+               server_ctl (stop, start, pause or resume the private server, remove
+               or add its sink), destroy_stream_node
 vesk_display   desktop, find_window, windows_of, window_pid, window_title,
                window_geometry, window_state, minimize, move_window, PropertySpy and
                TitleSpy (a window property's every value on X11), window_ids,
@@ -28,13 +29,14 @@ vesk_input     activate, press, click, drag, WaylandSeat and wayland_seat (Wayla
                devices)
 vesk_capture   screenshot, drawn_screenshot, load_image, crop_image, Recorder (the sink's monitor),
                write_wav, RATE
-vesk_analysis  level_to_percent, title_for, check_steps, pattern_masks, pattern_box,
-               popup_box, read_text, text_of, rms_blocks, fade_in, octave_levels
+vesk_analysis  level_to_percent, title_for, title_percent, check_steps, pattern_masks,
+               pattern_box, popup_box, read_text, text_of, rms_blocks, fade_in,
+               octave_levels
 """
 
 from vesk_analysis import (check_steps, fade_in, level_to_percent, octave_levels,
                            pattern_box, pattern_masks, popup_box, read_text, rms_blocks,
-                           text_of, title_for)
+                           text_of, title_for, title_percent)
 from vesk_basics import TITLE, Failure, LineReader, wait_until
 from vesk_capture import (RATE, Recorder, crop_image, drawn_screenshot, load_image, screenshot,
                           write_wav)
@@ -43,13 +45,13 @@ from vesk_display import (PropertySpy, SwayTitleSpy, TitleSpy, desktop, find_win
                           window_pid, window_state, window_title, windows_of)
 from vesk_input import WaylandSeat, activate, click, drag, press, wayland_seat
 from vesk_program import Program
-from vesk_servers import VolumeWatch, server_ctl, server_to_level
+from vesk_servers import VolumeWatch, destroy_stream_node, server_ctl, server_to_level
 
 __all__ = [
     # basics
     "Failure", "wait_until", "LineReader",
     # servers
-    "VolumeWatch", "server_to_level", "server_ctl",
+    "VolumeWatch", "server_to_level", "server_ctl", "destroy_stream_node",
     # display
     "desktop", "Program", "find_window", "windows_of", "window_pid", "window_title",
     "window_geometry", "window_state", "minimize", "move_window", "PropertySpy", "TitleSpy",
@@ -59,6 +61,6 @@ __all__ = [
     # capture
     "screenshot", "drawn_screenshot", "load_image", "crop_image", "Recorder", "write_wav", "RATE",
     # analysis
-    "TITLE", "level_to_percent", "title_for", "check_steps", "pattern_masks", "pattern_box",
-    "popup_box", "read_text", "text_of", "rms_blocks", "fade_in", "octave_levels",
+    "TITLE", "level_to_percent", "title_for", "title_percent", "check_steps", "pattern_masks",
+    "pattern_box", "popup_box", "read_text", "text_of", "rms_blocks", "fade_in", "octave_levels",
 ]

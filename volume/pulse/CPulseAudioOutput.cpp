@@ -348,7 +348,9 @@ void CPulseAudioOutput::OnSettled() {
         ArmKeep();
     }
     // A loop that was on before the stream went resumes from its first sample, once
-    // the level it must play at is confirmed.
+    // the level it must play at is confirmed. One switched on while the stream settled
+    // still owes what the server asked for at its start.
+    Fill(pa_stream_writable_size(m_s.stream));
     m_s.uncorkAfter = m_s.sent;
     UpdateCork();
 }
