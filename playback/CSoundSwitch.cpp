@@ -14,5 +14,6 @@ void CSoundSwitch::Toggle() {
         m_output.StopPlayback();
         m_indicator.Hide();
         s_state = SoundState::SoundOff;
+        ++s_offs;
     }
 }

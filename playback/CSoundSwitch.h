@@ -17,6 +17,8 @@ public:
 
     // One value for the whole process: SoundOff when the program starts.
     static SoundState State() { return s_state; }
+    // How often it was switched off so far: a switch-off seen however soon it comes on again.
+    static unsigned Offs() { return s_offs; }
 
 private:
     CVolumeRamp& m_ramp;
@@ -24,4 +26,5 @@ private:
     CIndicator& m_indicator;
 
     static inline SoundState s_state = SoundState::SoundOff;
+    static inline unsigned s_offs = 0;
 };

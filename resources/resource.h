@@ -15,5 +15,11 @@
 #define IDC_VOLUME 1002
 
 #define IDM_ABOUTBOX 0x0010
+// The sleep timer's durations: system commands, so multiples of 16.
+#define IDM_SLEEP_OFF 0x0020
+#define IDM_SLEEP_15 0x0030
+#define IDM_SLEEP_30 0x0040
+#define IDM_SLEEP_60 0x0050
+#define IDM_SLEEP_120 0x0060
 
 #define ID_GLIDE_TIMER 1

@@ -39,6 +39,7 @@ BOOL CNoiseDlg::OnInitDialog() {
         strAboutMenu.LoadString(IDS_ABOUTBOX);
         if (!strAboutMenu.IsEmpty()) {
             pSysMenu->AppendMenu(MF_SEPARATOR);
+            m_sleepTimer.AppendTo(*pSysMenu);
             pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
         }
     }
@@ -66,6 +67,7 @@ BOOL CNoiseDlg::OnInitDialog() {
 }
 
 void CNoiseDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+    if (m_sleepTimer.OnCommand(nID & 0xFFF0, static_cast<Level>(m_slider.GetPos()))) return;
     if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutBox dlgAbout;
         dlgAbout.DoModal();
@@ -106,6 +108,7 @@ void CNoiseDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
 }
 
 void CNoiseDlg::OnTimer(UINT_PTR nIDEvent) {
+    m_sleepTimer.OnTick(static_cast<Level>(m_slider.GetPos()));
     m_ramp.Tick();
     CDialog::OnTimer(nIDEvent);
 }
@@ -113,6 +116,7 @@ void CNoiseDlg::OnTimer(UINT_PTR nIDEvent) {
 void CNoiseDlg::OnDestroy() {
     CDialog::OnDestroy();
     CAudioOutput::Default().SetVolumeListener(nullptr);
+    m_sleepTimer.OnDestroy(static_cast<Level>(m_slider.GetPos()));
     m_ramp.Finish();
 }
 

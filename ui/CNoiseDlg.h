@@ -3,6 +3,8 @@
 #include "framework/CDialog.h"
 #include "framework/CSliderCtrl.h"
 #include "playback/CIndicator.h"
+#include "ui/CSleepTimerMenu.h"
+#include "volume/CAudioOutput.h"
 #include "volume/CDeviceVolumeListener.h"
 #include "volume/CTitleView.h"
 #include "volume/CVolumeRamp.h"
@@ -41,4 +43,5 @@ private:
     CSliderCtrl m_slider;
     HICON m_hIcon;
     bool m_levelChosen = false;  // the user has moved the slider
+    CSleepTimerMenu m_sleepTimer{m_ramp, CAudioOutput::Default(), *this};
 };

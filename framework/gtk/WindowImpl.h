@@ -18,9 +18,15 @@ struct HMENU__ {
     struct Item {
         UINT flags;
         UINT id;
-        std::string text;  // '&' marks the mnemonic, "&&" is a plain '&'
+        std::string text;                // '&' marks the mnemonic, "&&" is a plain '&'
+        std::unique_ptr<HMENU__> popup;  // MF_POPUP: the submenu, which the item owns
     };
     std::vector<Item> items;
+    CMenu object;  // the one that stands for it where a submenu is asked for
+
+    HMENU__() { object.m_hMenu = this; }
+    HMENU__(const HMENU__&) = delete;
+    HMENU__& operator=(const HMENU__&) = delete;
 };
 
 // Holds a reference to each of its images; the icon cache owns the icons.

@@ -67,6 +67,15 @@ void CenterIfUnplaced(HWND hWnd, const DialogTemplate& t) {
     ::SetWindowPos(hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The system menu's own items send WM_SYSCOMMAND, but the items of a submenu in it send
+// WM_COMMAND; the framework delivers every choice in the system menu as WM_SYSCOMMAND, as
+// its GTK backend does.
+bool IsSubmenuChoiceOfSystemMenu(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return message == WM_COMMAND && HIWORD(wParam) == 0 && lParam == 0 &&
+           ::GetMenuState(::GetSystemMenu(hWnd, FALSE), LOWORD(wParam), MF_BYCOMMAND) !=
+               static_cast<UINT>(-1);
+}
+
 INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         auto* pDialog = reinterpret_cast<CDialog*>(lParam);
@@ -81,6 +90,10 @@ INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
     // The messages before WM_INITDIALOG (WM_SETFONT, ...) are the dialog manager's.
     CWnd* pWnd = CHandleMap::FromHandlePermanent(hWnd);
     if (pWnd == nullptr) return FALSE;
+    if (IsSubmenuChoiceOfSystemMenu(hWnd, message, wParam, lParam)) {
+        message = WM_SYSCOMMAND;
+        wParam = LOWORD(wParam);
+    }
     CDialogMessage dispatch(hWnd);
     const LRESULT result = pWnd->WindowProc(message, wParam, lParam);
     if (dispatch.LeftToDialogManager()) return FALSE;

@@ -730,7 +730,8 @@ class Program(ProgramTestCase):
         mx, my, mw, mh = self.wait_menu(prog, shot, "menu.png")
         words = d.read_text(os.path.join(self.out, "menu.png"), (mx, my, mx + mw, my + mh))
         # (The highlighted first entry, Minimize, is white on blue: beyond the OCR.)
-        self.assertIn("Close About Vesk...", d.text_of(words))
+        # The sleep timer's arrow may be read as a sign or two.
+        self.assertRegex(d.text_of(words), r"Close Sleep timer\W*About Vesk\.\.\.")
         about_item = next(c for word, c in words if word == "About")
         d.click(*about_item)
         about = self.wait_about(prog)
@@ -791,6 +792,84 @@ class Program(ProgramTestCase):
         prog.key("space")
         self.wait_silenced(prog, mark)
         d.wait_until(lambda: self.no_pattern(prog) is False, 30, "the pattern")
+
+    # --- the sleep timer -----------------------------------------------------
+
+    DURATIONS = ("Off", "15 minutes", "30 minutes", "1 hour", "2 hours")
+
+    def wait_sleep_timer(self, prog, checked):
+        """Waits for the sleep timer's submenu to show, its items the durations with the one
+        checked a radio item and the others plain; returns each item's centre by name."""
+        expected = [(n, "radio menu item" if n == checked else "menu item", n == checked)
+                    for n in self.DURATIONS]
+        seen = [None]
+
+        def shown():
+            seen[0] = a11y.showing_menu(prog.pid, "Sleep timer")
+            return seen[0] is not None and [item[:3] for item in seen[0]] == expected
+
+        try:
+            d.wait_until(shown, START, "the sleep timer's submenu")
+        except d.Failure:
+            self.fail(f"the sleep timer's submenu shows {seen[0]}, not {expected}")
+        return {name: centre for name, _, _, centre in seen[0]}
+
+    def popups(self, prog):
+        """The program's menus that show, on X11: its windows on the screen besides its own."""
+        return [w for w in d.windows_of(prog.pid) if w != prog.wid and
+                min(d.window_geometry(w)[2:]) > 20 and min(d.window_geometry(w)[:2]) >= 0]
+
+    def menu_words(self, box, name):
+        x, y, w, h = box
+        return d.read_text(os.path.join(self.out, name), (x, y, x + w, y + h))
+
+    def test_sleep_timer_from_the_system_menu_by_keyboard_and_mouse(self):
+        """Shift+F10, then T opens the system menu's "Sleep timer" submenu with "Off"
+        checked, and 5 chooses "15 minutes"; opened from the title bar's icon, the menu
+        shows the minutes left in the submenu's label, a click on it opens the submenu with
+        "15 minutes" checked, and a click on "Off" ends the timer; then Alt+Space, Up twice
+        and Right open the submenu by keyboard with "Off" checked, and Left closes it."""
+        prog = self.start()
+        self.settle(prog, 255)
+        self.still_window(prog, "sleep-before.png")
+        before = d.screenshot(os.path.join(self.out, "sleep-before.png"))
+
+        prog.key("shift+F10")
+        self.wait_menu(prog, before, "sleep-menu-keys.png")
+        d.press("t")
+        self.wait_sleep_timer(prog, "Off")
+        d.press("5")
+        self.wait_menu_gone(prog, before)
+
+        x, y, w, h = prog.geometry()
+        magenta, _ = d.pattern_masks(before[y:y + h * 22 // 100, x:x + w])
+        ys, xs = magenta.nonzero()
+        if len(xs):
+            # The loudspeaker left of its magenta beam in the window's own title bar.
+            d.click(x + int(xs.min()) - 4, y + int(ys.mean()))
+        else:
+            prog.key("Menu")
+        box = self.wait_menu(prog, before, "sleep-menu-mouse.png")
+        words = self.menu_words(box, "sleep-menu-mouse.png")
+        self.assertIn("Sleep timer (15 minutes left)", d.text_of(words))
+        d.click(*next(c for word, c in words if word == "Sleep"))
+        items = self.wait_sleep_timer(prog, "15 minutes")
+        d.click(*items["Off"])
+        self.wait_menu_gone(prog, before)
+
+        prog.key("alt+space")
+        box = self.wait_menu(prog, before, "sleep-menu-off.png")
+        text = d.text_of(self.menu_words(box, "sleep-menu-off.png"))
+        self.assertIn("Sleep timer", text)
+        self.assertNotIn("left", text)
+        # From Minimize, the first item, up past About to the sleep timer.
+        d.press("Up", "Up", "Right")
+        self.wait_sleep_timer(prog, "Off")
+        d.press("Left")
+        # The submenu's popup goes, the menu's stays.
+        d.wait_until(lambda: len(self.popups(prog)) == 1, CLOSE, "the submenu to close")
+        d.press("Escape")
+        self.wait_menu_gone(prog, before)
 
 if __name__ == "__main__":
     unittest.main()

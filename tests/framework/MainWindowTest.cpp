@@ -1,6 +1,6 @@
-// The main window: its system menu, its About command, what screen readers see and a device
-// volume read late, on a real window (run under a private virtual display). The sound is a
-// fake; the string table is ours.
+// The main window: its system menu, its About command and sleep timer, what screen readers
+// see and a device volume read late, on a real window (run under a private virtual display).
+// The sound and the wall clock are fakes; the string table is ours.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "../unit/FakeAudioOutput.h"
+#include "../unit/FakeIndicator.h"
+#include "framework/AfxRealTime.h"
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
 #include "framework/gtk/WindowImpl.h"
+#include "playback/CSoundSwitch.h"
 #include "resources/Resources.h"
 #include "resources/resource.h"
 #include "ui/CNoiseDlg.h"
@@ -24,6 +27,7 @@ CWinApp app;
 CallLog audioLog;
 const char* aboutText = "&About Vesk...";
 int aboutBoxes = 0;  // About boxes opened (and closed with OK) so far
+std::int64_t now = std::int64_t{1'700'000'000} * G_USEC_PER_SEC;  // the wall clock's time
 
 // Dialogs open now, innermost last, by template number.
 std::vector<UINT> OpenDialogs() {
@@ -114,6 +118,11 @@ CAudioOutput& CAudioOutput::Default() {
     return Output();
 }
 
+// The wall clock of this test: the time it says.
+std::int64_t AfxGetRealTime() {
+    return now;
+}
+
 // The string table of this test: string 101 is whatever the test says.
 const char* FindResourceString(unsigned id) {
     return id == IDS_ABOUTBOX ? aboutText : nullptr;
@@ -125,6 +134,7 @@ TEST(SystemMenu, TheAboutEntryFollowsTheStandardOnesOnlyWhenString101HasText) {
                                         {MF_STRING, SC_CLOSE, "&Close"}};
     std::vector<Item> withAbout = standard;
     withAbout.push_back({MF_SEPARATOR, 0, ""});
+    withAbout.push_back({MF_POPUP | 5 << 8, ~0u, "Sleep &timer"});
     withAbout.push_back({MF_STRING, IDM_ABOUTBOX, "&About Vesk..."});
 
     struct {
@@ -228,4 +238,191 @@ TEST(MainWindow, AVolumeReadLateIsTheStartLevelUnlessTheUserMovedTheSliderFirst)
         EXPECT_EQ(Output().Listener(), nullptr);
     }
     Output().AnswerLate(0xCC00CC00u);
+}
+
+namespace {
+
+// The open system menu: the one attached to the window that shows.
+GtkMenuShell* OpenSystemMenu(CWnd& main) {
+    gtkafx::PopupSystemMenu(main.m_hWnd, nullptr);
+    GtkMenuShell* shown = nullptr;
+    RunUntil([&] {
+        for (GList* m = gtk_menu_get_for_attach_widget(main.m_hWnd->widget); m; m = m->next)
+            if (gtk_widget_get_mapped(GTK_WIDGET(m->data))) shown = GTK_MENU_SHELL(m->data);
+        return shown != nullptr;
+    });
+    return shown;
+}
+
+std::vector<GtkWidget*> MenuItems(GtkMenuShell* menu) {
+    std::vector<GtkWidget*> items;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* c = children; c; c = c->next) items.push_back(GTK_WIDGET(c->data));
+    g_list_free(children);
+    return items;
+}
+
+// Each item as it shows: "-" a separator, "(o) " before a radio item's dot, "[x] " before a
+// check mark, " >" after a submenu's label; labels with GTK's mnemonic marks.
+std::vector<std::string> Shown(GtkMenuShell* menu) {
+    std::vector<std::string> shown;
+    for (GtkWidget* w : MenuItems(menu)) {
+        if (GTK_IS_SEPARATOR_MENU_ITEM(w)) {
+            shown.emplace_back("-");
+            continue;
+        }
+        std::string text = gtk_menu_item_get_label(GTK_MENU_ITEM(w));
+        if (GTK_IS_CHECK_MENU_ITEM(w) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w))) {
+            const bool radio =
+                gtk_check_menu_item_get_draw_as_radio(GTK_CHECK_MENU_ITEM(w)) &&
+                atk_object_get_role(gtk_widget_get_accessible(w)) == ATK_ROLE_RADIO_MENU_ITEM;
+            text = (radio ? "(o) " : "[x] ") + text;
+        }
+        if (gtk_menu_item_get_submenu(GTK_MENU_ITEM(w))) text += " >";
+        shown.push_back(text);
+    }
+    return shown;
+}
+
+GtkWidget* ItemStarting(GtkMenuShell* menu, const std::string& label) {
+    for (GtkWidget* w : MenuItems(menu))
+        if (GTK_IS_MENU_ITEM(w) && !GTK_IS_SEPARATOR_MENU_ITEM(w) &&
+            std::string(gtk_menu_item_get_label(GTK_MENU_ITEM(w))).rfind(label, 0) == 0)
+            return w;
+    return nullptr;
+}
+
+// The portable menu's sleep timer item, the one with a submenu.
+int SleepTimerPosition(CMenu* menu) {
+    for (int i = 0; i < menu->GetMenuItemCount(); ++i)
+        if (menu->GetSubMenu(i)) return i;
+    return -1;
+}
+
+std::string SleepTimerLabel(CWnd& main) {
+    CMenu* menu = main.GetSystemMenu(FALSE);
+    return menu->GetMenuString(SleepTimerPosition(menu));
+}
+
+// The commands of the checked items of the sleep timer's submenu.
+std::vector<UINT> SleepTimerChecks(CWnd& main) {
+    CMenu* menu = main.GetSystemMenu(FALSE);
+    CMenu* sub = menu->GetSubMenu(SleepTimerPosition(menu));
+    std::vector<UINT> checked;
+    for (int i = 0; i < sub->GetMenuItemCount(); ++i)
+        if (sub->GetMenuState(i) & MF_CHECKED) checked.push_back(sub->GetMenuItemID(i));
+    return checked;
+}
+
+}  // namespace
+
+TEST(SleepTimer, ItsSubmenuShowsTheDurationsWithTheChosenOneCheckedAndTheMinutesLeft) {
+    const std::vector<std::string> durations = {"_Off", "1_5 minutes", "_30 minutes", "_1 hour",
+                                                "_2 hours"};
+    auto checked = [&](std::size_t i) {
+        auto items = durations;
+        items[i] = "(o) " + items[i];
+        return items;
+    };
+    auto menu = [](const std::string& sleepTimer) {
+        return std::vector<std::string>{"Mi_nimize",     "-", "_Close", "-", sleepTimer + " >",
+                                        "_About Vesk..."};
+    };
+    // The menu, then its submenu, each time.
+    std::vector<std::vector<std::string>> looks;
+    RunMainWindow([&](CWnd& main) {
+        // Opens the menu and its submenu, notes what they show, and chooses an item of the
+        // submenu as a click does.
+        auto lookAndChoose = [&](const char* choice) {
+            GtkMenuShell* top = OpenSystemMenu(main);
+            GtkWidget* sleepTimer = ItemStarting(top, "Sleep _timer");
+            ASSERT_NE(sleepTimer, nullptr);
+            auto* sub = GTK_MENU_SHELL(gtk_menu_item_get_submenu(GTK_MENU_ITEM(sleepTimer)));
+            ASSERT_NE(sub, nullptr);
+            gtk_menu_shell_select_item(top, sleepTimer);
+            EXPECT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(sub)); }));
+            looks.push_back(Shown(top));
+            looks.push_back(Shown(sub));
+            if (choice == nullptr) return gtk_menu_shell_deactivate(top);
+            const std::string before = SleepTimerLabel(main);
+            gtk_menu_shell_activate_item(sub, ItemStarting(sub, choice), TRUE);
+            EXPECT_TRUE(RunUntil([&] { return !gtk_widget_get_mapped(GTK_WIDGET(top)); }));
+            EXPECT_TRUE(RunUntil([&] { return SleepTimerLabel(main) != before; })) << choice;
+        };
+        lookAndChoose("1_5 minutes");
+        EXPECT_EQ(SleepTimerChecks(main), std::vector<UINT>{IDM_SLEEP_15});
+        lookAndChoose("_Off");
+        EXPECT_EQ(SleepTimerChecks(main), std::vector<UINT>{IDM_SLEEP_OFF});
+        lookAndChoose(nullptr);
+    });
+    EXPECT_EQ(looks, (std::vector<std::vector<std::string>>{
+                         menu("Sleep _timer"), checked(0), menu("Sleep _timer (15 minutes left)"),
+                         checked(1), menu("Sleep _timer"), checked(0)}));
+}
+
+TEST(SleepTimer, TheLastMinuteByTheWallClockFadesToSilenceThenTheSoundGoesOff) {
+    struct Case {
+        const char* name;
+        bool closedInTheFade;
+    } cases[] = {{"time up", false}, {"window closed in the fade", true}};  // the sound left on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> fade;
+        RunMainWindow([&](CWnd& main) {
+            GtkRange* slider = GTK_RANGE(main.GetDlgItem(IDC_VOLUME)->m_hWnd->widget);
+            GtkWidget* pattern = main.GetDlgItem(IDC_PATTERN)->m_hWnd->widget;
+            auto title = [&] {
+                return std::string(gtk_window_get_title(GTK_WINDOW(main.m_hWnd->widget)));
+            };
+            gtk_range_set_value(slider, 30);
+            ASSERT_TRUE(RunUntil(Wrote(30)));
+            main.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SOUND, BN_CLICKED));
+            ASSERT_TRUE(RunUntil(Wrote(30)));
+            main.SendMessage(WM_SYSCOMMAND, IDM_SLEEP_15);
+            audioLog.calls.clear();
+            // Nothing till the clock says the last minute has come.
+            RunFor(300000);
+            EXPECT_EQ(audioLog.calls, std::vector<std::string>{});
+            EXPECT_EQ(SleepTimerLabel(main), "Sleep &timer (15 minutes left)");
+            // Half way through it: half the level, the title following.
+            now += (14 * 60 + 30) * G_USEC_PER_SEC;
+            EXPECT_TRUE(RunUntil(Wrote(15)));
+            EXPECT_EQ(title(), "Vesk Noise 5");
+            EXPECT_EQ(SleepTimerLabel(main), "Sleep &timer (1 minute left)");
+            EXPECT_TRUE(gtk_widget_get_visible(pattern));
+            if (c.closedInTheFade) {
+                fade = std::exchange(audioLog.calls, {});
+                return;
+            }
+            now += 30 * G_USEC_PER_SEC;
+            EXPECT_TRUE(RunUntil([] {
+                const auto& calls = audioLog.calls;
+                return std::find(calls.begin(), calls.end(), "stop") != calls.end() && Wrote(30)();
+            }));
+            fade = std::exchange(audioLog.calls, {});
+            EXPECT_FALSE(gtk_widget_get_visible(pattern));
+            EXPECT_EQ(CSoundSwitch::State(), SoundState::SoundOff);
+            EXPECT_EQ(gtk_range_get_value(slider), 30);
+            EXPECT_EQ(title(), "Vesk Noise 11");
+            EXPECT_EQ(SleepTimerLabel(main), "Sleep &timer");
+            EXPECT_EQ(SleepTimerChecks(main), std::vector<UINT>{IDM_SLEEP_OFF});
+        });
+        std::vector<std::string> expected;
+        for (unsigned level = 29; level >= 15; --level) expected.push_back(VolumeCall(level));
+        if (!c.closedInTheFade) {
+            for (int level = 14; level >= 0; --level)
+                expected.push_back(VolumeCall(static_cast<unsigned>(level)));
+            expected.push_back("stop");
+            for (unsigned level = 1; level <= 30; ++level) expected.push_back(VolumeCall(level));
+        }
+        EXPECT_EQ(fade, expected);
+        // What the server keeps is the slider's level.
+        EXPECT_EQ(audioLog.calls, std::vector<std::string>{VolumeCall(30)});
+    }
+    // Off again for whatever runs next in this process.
+    CallLog elsewhere;
+    FakeTitleView title(elsewhere);
+    CVolumeRamp ramp(Output(), title);
+    FakeIndicator indicator(elsewhere);
+    CSoundSwitch(ramp, Output(), indicator).Toggle();
 }

@@ -40,6 +40,16 @@ TEST(Misuse, AWrapperWithoutItsHandleStopsTheProgramAndNamesTheCheck) {
              CPaintDC dc(&wnd);
          }},
         {"AppendMenu", [] { CMenu().AppendMenu(MF_STRING, 1, "x"); }},
+        {"ModifyMenu", [] { CMenu().ModifyMenu(0, MF_BYPOSITION, 1, "x"); }},
+        {"CheckMenuRadioItem", [] { CMenu().CheckMenuRadioItem(1, 2, 1, MF_BYCOMMAND); }},
+        {"GetSubMenu", [] { CMenu().GetSubMenu(0); }},
+        {"CreatePopupMenu",
+         [] {
+             // One menu an object: a second would be lost.
+             CMenu menu;
+             menu.CreatePopupMenu();
+             menu.CreatePopupMenu();
+         }},
     };
     for (const Misuse& c : cases) EXPECT_DEATH(c.call(), "assertion failed: .*m_h") << c.name;
 }

@@ -14,7 +14,7 @@ from gi.repository import GLib
 
 from vesk_basics import Failure, wait_until
 
-__all__ = ["accessible_window", "descendant", "press", "action_names"]
+__all__ = ["accessible_window", "descendant", "press", "action_names", "showing_menu"]
 
 # The binding calls names its own library has since renamed; that is no news to a test.
 warnings.filterwarnings("ignore", category=DeprecationWarning, module=r"pyatspi(\.|$)")
@@ -52,6 +52,35 @@ def descendant(root, role, name):
         roles = [(a.getRoleName(), a.name) for a in pyatspi.findAllDescendants(root, bool)]
         raise Failure(f"{len(found)} accessibles of role {role} named {name!r}; all: {roles}")
     return found[0]
+
+
+def showing_menu(pid, name):
+    """The items of the process's menu (or submenu) whose name starts with name while it
+    shows, each as (name, role name, checked, (x, y) centre on the screen); None while it
+    does not show."""
+    for app in pyatspi.Registry.getDesktop(0):
+        try:
+            if app is None or app.get_process_id() != pid:
+                continue
+            for menu in pyatspi.findAllDescendants(
+                    app, lambda a: a.getRole() == pyatspi.ROLE_MENU and a.name.startswith(name)):
+                items = [item for item in menu if item is not None]
+                if not items or not all(_has(item, pyatspi.STATE_SHOWING) for item in items):
+                    continue
+                return [(item.name, item.getRoleName(), _has(item, pyatspi.STATE_CHECKED),
+                         _centre(item)) for item in items]
+        except GLib.GError:  # a menu or an application that went away meanwhile
+            continue
+    return None
+
+
+def _has(accessible, state):
+    return accessible.getState().contains(state)
+
+
+def _centre(accessible):
+    box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return (box.x + box.width // 2, box.y + box.height // 2)
 
 
 def action_names(accessible):

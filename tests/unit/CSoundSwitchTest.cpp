@@ -3,24 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "FakeAudioOutput.h"
-#include "playback/CIndicator.h"
+#include "FakeIndicator.h"
 #include "volume/CVolumeRamp.h"
 
 using Calls = std::vector<std::string>;
-
-namespace {
-
-class FakeIndicator : public CIndicator {
-public:
-    explicit FakeIndicator(CallLog& log) : m_log(log) {}
-    void Show() override { m_log.Add("show"); }
-    void Hide() override { m_log.Add("hide"); }
-
-private:
-    CallLog& m_log;
-};
-
-}  // namespace
 
 // The state is process-wide, as in the program; each test leaves it off.
 class SoundSwitchTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 // The main window and the About box on the Win32 backend: the system's dialog manager,
-// trackbar and system menu, under Wine on a private virtual display. The sound is a fake.
+// trackbar and system menu with the sleep timer's submenu, under Wine on a private virtual
+// display. The sound is a fake.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,12 +8,15 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "../unit/FakeAudioOutput.h"
+#include "framework/AfxRealTime.h"
 #include "framework/CWinApp.h"
 #include "framework/DialogTemplate.h"
 #include "resources/resource.h"
@@ -344,7 +348,8 @@ TEST(MainWindow, EscAndEnterOnTheSliderEndTheWindow) {
     }
 }
 
-// The system's own menu, with the About entry after a separator at its end.
+// The system's own menu, then a separator, the sleep timer's submenu and the About entry
+// at its end.
 TEST(SystemMenu, TheAboutEntryEndsTheSystemsOwnMenu) {
     std::vector<UINT> ids;
     std::string last;
@@ -355,9 +360,10 @@ TEST(SystemMenu, TheAboutEntryEndsTheSystemsOwnMenu) {
         ::GetMenuString(menu, static_cast<UINT>(ids.size() - 1), text, sizeof text, MF_BYPOSITION);
         last = text;
     });
-    ASSERT_GE(ids.size(), 3u);
+    ASSERT_GE(ids.size(), 4u);
     EXPECT_NE(std::find(ids.begin(), ids.end(), SC_CLOSE), ids.end());
-    EXPECT_EQ(ids[ids.size() - 2], 0u);  // the separator
+    EXPECT_EQ(ids[ids.size() - 3], 0u);   // the separator
+    EXPECT_EQ(ids[ids.size() - 2], ~0u);  // a submenu
     EXPECT_EQ(ids.back(), static_cast<UINT>(IDM_ABOUTBOX));
     EXPECT_EQ(last, "&About Vesk...");
 }
@@ -376,4 +382,129 @@ TEST(SystemMenu, CommandsTenToOneFAllOpenTheAboutBoxAndNoOthers) {
     std::vector<UINT> expected;
     for (UINT id = 0x10; id <= 0x1F; ++id) expected.push_back(id);
     EXPECT_EQ(opening, expected);
+}
+
+namespace {
+
+// Keys for the menu's loop, one a tick: a tick comes only once the loop has taken every
+// message before it, the key before among them. A letter or digit goes as the character it
+// types, any other as the key. Ten seconds after the last, the menu is ended if it still
+// shows, so that a key gone astray fails the test instead of hanging it.
+std::vector<WORD> menuKeys;
+HWND menuOwner;
+int ticksAfterKeys;
+
+void CALLBACK TypeNextKey(HWND, UINT, UINT_PTR id, DWORD) {
+    if (menuKeys.empty()) {
+        if (++ticksAfterKeys < 200) return;
+        ::KillTimer(nullptr, id);
+        ::EndMenu();
+        return;
+    }
+    const WORD key = menuKeys.front();
+    menuKeys.erase(menuKeys.begin());
+    if (std::isalnum(key))
+        ::PostMessage(menuOwner, WM_CHAR, static_cast<WPARAM>(std::tolower(key)), 1);
+    else
+        ::PostMessage(menuOwner, WM_KEYDOWN, key, 1);
+}
+
+// Alt+Space's command opens the system menu; the keys go to its loop.
+void ChooseFromSystemMenu(HWND h, const std::vector<WORD>& keys) {
+    menuKeys = keys;
+    menuOwner = h;
+    ticksAfterKeys = 0;
+    ::PostMessage(h, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+    ::SetTimer(nullptr, 0, 50, TypeNextKey);
+}
+
+// Runs the window's messages, the menu's loop among them, until done() or 20 s.
+bool PumpUntil(const std::function<bool()>& done) {
+    const DWORD until = ::GetTickCount() + 20000;
+    while (!done() && ::GetTickCount() < until) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        Pump();
+    }
+    return done();
+}
+
+struct MenuItem {
+    UINT id;
+    std::string text;
+    UINT state;  // MF_CHECKED with its type's MFT_RADIOCHECK, or 0
+    bool operator==(const MenuItem&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const MenuItem& item) {
+    return out << std::hex << item.id << " " << item.text << " " << item.state;
+}
+
+// The sleep timer's item: its label, and its submenu's items.
+std::pair<std::string, std::vector<MenuItem>> SleepTimer(HWND h) {
+    const HMENU menu = ::GetSystemMenu(h, FALSE);
+    const int pos = ::GetMenuItemCount(menu) - 2;
+    char text[64] = "";
+    ::GetMenuString(menu, static_cast<UINT>(pos), text, sizeof text, MF_BYPOSITION);
+    std::vector<MenuItem> items;
+    const HMENU sub = ::GetSubMenu(menu, pos);
+    for (int i = 0; sub && i < ::GetMenuItemCount(sub); ++i) {
+        char item[64] = "";
+        ::GetMenuString(sub, static_cast<UINT>(i), item, sizeof item, MF_BYPOSITION);
+        MENUITEMINFO info = {};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_STATE;
+        ::GetMenuItemInfo(sub, static_cast<UINT>(i), TRUE, &info);
+        // (An item once checked keeps its radio type.)
+        items.push_back(
+            {::GetMenuItemID(sub, i), item,
+             (info.fState & MFS_CHECKED) ? MF_CHECKED | (info.fType & MFT_RADIOCHECK) : 0});
+    }
+    return {text, items};
+}
+
+std::vector<MenuItem> Durations(UINT checked) {
+    std::vector<MenuItem> items = {{IDM_SLEEP_OFF, "&Off", 0},
+                                   {IDM_SLEEP_15, "1&5 minutes", 0},
+                                   {IDM_SLEEP_30, "&30 minutes", 0},
+                                   {IDM_SLEEP_60, "&1 hour", 0},
+                                   {IDM_SLEEP_120, "&2 hours", 0}};
+    for (MenuItem& item : items)
+        if (item.id == checked) item.state = MF_CHECKED | MFT_RADIOCHECK;
+    return items;
+}
+
+}  // namespace
+
+// The sleep timer's submenu: its durations by command, the one running checked as a radio
+// item and its minutes left in the submenu's label; chosen by keys in the system's menu:
+// Alt+Space, T for the submenu, then a duration's mnemonic.
+TEST(SleepTimer, TheSubmenusDurationsAreChosenByKeysAndTheOneRunningIsChecked) {
+    using Look = std::pair<std::string, std::vector<MenuItem>>;
+    std::vector<Look> looks;
+    RunMainWindow([&](HWND h) {
+        looks.push_back(SleepTimer(h));
+        // Left leaves the submenu, where 2 is no mnemonic; Right opens it again.
+        const std::vector<WORD> choices[] = {
+            {'T', '5'}, {'T', VK_LEFT, '2', VK_RIGHT, 'O'}, {'T', '2'}};
+        for (const auto& keys : choices) {
+            ChooseFromSystemMenu(h, keys);
+            const Look last = looks.back();
+            EXPECT_TRUE(PumpUntil([&] { return SleepTimer(h) != last; }));
+            looks.push_back(SleepTimer(h));
+        }
+    });
+    EXPECT_EQ(looks,
+              (std::vector<Look>{{"Sleep &timer", Durations(IDM_SLEEP_OFF)},
+                                 {"Sleep &timer (15 minutes left)", Durations(IDM_SLEEP_15)},
+                                 {"Sleep &timer", Durations(IDM_SLEEP_OFF)},
+                                 {"Sleep &timer (120 minutes left)", Durations(IDM_SLEEP_120)}}));
+}
+
+// The wall clock is the system's time of day, in microseconds since 1970.
+TEST(RealTime, IsTheTimeOfDayInMicroseconds) {
+    const std::int64_t before = std::time(nullptr);
+    const std::int64_t now = AfxGetRealTime();
+    const std::int64_t after = std::time(nullptr);
+    EXPECT_GE(now, before * 1'000'000);
+    EXPECT_LT(now, (after + 1) * 1'000'000);
 }

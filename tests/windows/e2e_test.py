@@ -415,6 +415,35 @@ class WindowsProgram(unittest.TestCase):
         prog.key("Escape")
         self.assertEqual(prog.wait_exit(CLOSE), 0)
 
+    def menu_text(self, menu, name):
+        """The words on the menu, once it is drawn."""
+        mx, my, mw, mh = d.window_geometry(menu)
+        path = os.path.join(self.out, name)
+        return d.text_of(d.wait_until(lambda: d.screenshot(path) is not None and
+                                      d.read_text(path, (mx, my, mx + mw, my + mh)), START,
+                                      "the menu drawn"))
+
+    def test_sleep_timer_chosen_by_keys_shows_its_minutes_left(self):
+        """Alt+Space, T and 5 choose "15 minutes" in the system menu's "Sleep timer", whose
+        label then shows the minutes left; Alt+Space, T and O end the timer again."""
+        prog = self.prog.start()
+        prog.spy.wait_title(title_for(255), SWEEP + START)
+        # (OCR may read the closing bracket as another sign.)
+        for keys, shown in ((("t", "5"), "Sleep timer (15 minutes left"),
+                            (("t", "o"), "Sleep timer About Vesk...")):
+            prog.key("alt+space")
+            menu = self.wait_menu()
+            d.press(*keys)
+            d.wait_until(lambda: menu not in d.windows_of(prog.pid), CLOSE, "the menu to close")
+            prog.key("alt+space")
+            menu = self.wait_menu()
+            self.assertIn(shown, self.menu_text(menu, f"sleep-timer-{keys[1]}.png"))
+            # Esc closes the menu, and Esc again leaves the menus' keyboard mode.
+            d.press("Escape", "Escape")
+            d.wait_until(lambda: menu not in d.windows_of(prog.pid), CLOSE, "the menu to close")
+        prog.key("Escape")
+        self.assertEqual(prog.wait_exit(CLOSE), 0)
+
     def test_escape_ends_the_program_with_status_0(self):
         prog = self.prog.start()
         prog.spy.wait_title(title_for(255), SWEEP + START)
