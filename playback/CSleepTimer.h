@@ -28,6 +28,9 @@ public:
     void Stop(Level level);
     // Every glide tick, before the ramp's, with the slider's level.
     void Tick(Level level);
+    // The slider set by the program, not the user (the sound server's volume read
+    // late): no move that ends the timer.
+    void Follow(Level level) { m_level = level; }
 
     unsigned Minutes() const { return m_minutes; }  // of the one that runs; 0 for none
     unsigned MinutesLeft() const;                   // rounded up; 0 when none runs

@@ -140,4 +140,5 @@ void CNoiseDlg::OnDeviceVolume(VolumeWord word) {
     m_ramp.SetTarget(CVolumeRamp::VolumeWordToLevel(word));
     m_slider.SetPos(static_cast<int>(m_ramp.Target()));
     m_ramp.SetTarget(static_cast<Level>(m_slider.GetPos()));
+    m_sleepTimer.Follow(static_cast<Level>(m_slider.GetPos()));
 }

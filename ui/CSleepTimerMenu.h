@@ -20,6 +20,8 @@ public:
     bool OnCommand(UINT nID, Level level);
     // Every glide tick, before the ramp's.
     void OnTick(Level level);
+    // The slider set by the program.
+    void Follow(Level level) { m_timer.Follow(level); }
     // As the window goes: a fade under way leaves the slider's level to be remembered.
     void OnDestroy(Level level) { m_timer.Stop(level); }
 

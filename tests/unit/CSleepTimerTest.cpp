@@ -28,7 +28,7 @@ public:
 // What the user does, s after the first choice.
 struct Event {
     std::int64_t at;
-    enum What { SoundOff, SoundOn, SoundOffAndOn, Off, Slider, Choose } what;
+    enum What { SoundOff, SoundOn, SoundOffAndOn, Off, Slider, Late, Choose } what;
     unsigned value = 0;  // the slider's new level, or the minutes chosen
 };
 
@@ -84,6 +84,12 @@ struct Window {
                 // As the window takes a move.
                 slider = e.value;
                 ramp.SetTarget(slider);
+                break;
+            case Event::Late:
+                // As the window takes the sound server's volume read late.
+                slider = e.value;
+                ramp.SetTarget(slider);
+                timer.Follow(slider);
                 break;
             case Event::Choose:
                 timer.Start(e.value, slider);
@@ -172,17 +178,18 @@ void Check(const Case& c) {
         ExpectGlide(w, lastEvent + kTick / kMs, afterEvent, c.after);
         return;
     }
-    // Steady up to the last minute; in it L - k from k/L of the minute on, each step in the
-    // tick it falls in, down to silence, and every one shown in the title.
+    // Steady up to the last minute; in it, from the slider's level L then, L - k from k/L of the
+    // minute on, each step in the tick it falls in, down to silence, and every one shown in the
+    // title.
     const std::int64_t fadeStarts = fadeEnds - 60'000;
     std::vector<std::pair<std::int64_t, Level>> fade;
     for (const auto& step : w.Steps(fadeStarts - 10'000))
         if (step.first <= fadeEnds) fade.push_back(step);
-    ASSERT_EQ(fade.size(), c.level);
-    for (Level k = 1; k <= c.level; ++k) {
+    ASSERT_EQ(fade.size(), c.after);
+    for (Level k = 1; k <= c.after; ++k) {
         const auto [t, level] = fade[k - 1];
-        EXPECT_EQ(level, c.level - k);
-        const std::int64_t due = fadeStarts * kMs + (k * 60'000 * kMs + c.level - 1) / c.level;
+        EXPECT_EQ(level, c.after - k);
+        const std::int64_t due = fadeStarts * kMs + (k * 60'000 * kMs + c.after - 1) / c.after;
         EXPECT_GE(t * kMs, due) << "step " << k;
         EXPECT_LT(t * kMs, due + kTick) << "step " << k;
     }
@@ -217,6 +224,7 @@ TEST(SleepTimer, FadesTheLastMinuteThenSwitchesOffUnlessEndedFirst) {
         {"Off in the last minute", 15, 204, true, 0, 204, {{870, Off}}},
         {"slider moved", 15, 204, true, 0, 100, {{300, Slider, 100}}},
         {"slider moved in the last minute", 15, 204, true, 0, 150, {{870, Slider, 150}}},
+        {"the slider set by the program", 15, 204, true, 900, 150, {{300, Late, 150}}},
         {"chosen again", 15, 204, true, 2400, 204, {{600, Choose, 30}}},
         {"chosen again in the last minute", 15, 204, true, 1770, 204, {{870, Choose, 15}}},
         {"time up with the sound off", 15, 204, false, 0, 204, {}},
