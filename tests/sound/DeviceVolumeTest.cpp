@@ -332,14 +332,18 @@ void Glide(CPulseAudioOutput& output, unsigned from, unsigned to, unsigned stopA
 
 // The server would remember each step of a glide: a program killed half-way, or a
 // second one started meanwhile, must find the level chosen, not a step.
-TEST(KeptLevel, AGlideCutShortLeavesTheLevelKeptBefore) {
+TEST(KeptLevel, AGlideCutShortLeavesTheLevelItRestedAtBefore) {
     struct Case {
         const char* glide;
+        unsigned chosen;  // glided to first and rested at for a few ticks; 0: none
         unsigned from, to, killedAt;
+        VolumeWord kept;
     };
     const Case cases[] = {
-        {"the count-up at a start", 1, 0xCC, 0x50},
-        {"down from it", 0xCC, 0x20, 0x90},
+        {"the count-up at a start", 0, 1, 0xCC, 0x50, 0xCC00CC00},
+        {"down from it", 0, 0xCC, 0x20, 0x90, 0xCC00CC00},
+        // Switched on at once: the fade-in starts with a jump to silence.
+        {"a fade-in to a level just chosen", 0x99, 0, 0x99, 0x90, 0x99009900},
     };
     Remember(0xCC00CC00);
     for (const Case& c : cases) {
@@ -347,11 +351,15 @@ TEST(KeptLevel, AGlideCutShortLeavesTheLevelKeptBefore) {
         const std::string killed = RunInChild([&c] {
             CPulseAudioOutput output(Noise());
             if (!WaitReady(output)) return std::string("not ready");
+            if (c.chosen != 0) {
+                Glide(output, 0xCC, c.chosen);
+                RunFor(100ms);
+            }
             Glide(output, c.from, c.to, c.killedAt);
             return std::string("never killed");
         });
         ASSERT_EQ(killed, "child failed");
-        EXPECT_EQ(ReadInANewProcess(0xCC00CC00), Hex(0xCC00CC00));
+        EXPECT_EQ(ReadInANewProcess(c.kept), Hex(c.kept));
     }
 }
 

@@ -39,8 +39,11 @@ constexpr guint kAskAgainMilliseconds = 20;
 // has taken it.
 constexpr guint kLingerMilliseconds = 300;
 constexpr guint kRetryMilliseconds = 500;
-// A glide steps every 20 ms: a volume that has held for a second is a level.
+// A glide steps a level every 20 ms: a volume that has held for a second is a level it
+// rests at, and so is one held for a few ticks that a jump leaves (the silence that
+// starts the sound, the final write), which no glide makes.
 constexpr gint64 kKeepMicroseconds = 1000000;
+constexpr gint64 kRestMicroseconds = 60000;
 // Refills come every 2 s, each in one block: a wake-up every 2 s on top of the glide
 // timer's 50 a second, with over 2 s still queued when the server asks. Volumes are
 // applied where the server mixes, after this buffer, so its length does not delay them.
@@ -50,6 +53,11 @@ constexpr pa_usec_t kRequestMicroseconds = 2000000;
 constexpr pa_usec_t kSinkLatencyMicroseconds = 500000;
 // The shortest buffer both servers grant for that request and latency.
 constexpr pa_usec_t kBufferMicroseconds = 2 * kRequestMicroseconds + kSinkLatencyMicroseconds;
+
+bool Jumps(VolumeWord from, VolumeWord to) {
+    const int a = static_cast<int>((from >> 8) & 0xFF), b = static_cast<int>((to >> 8) & 0xFF);
+    return a - b > 1 || b - a > 1;
+}
 
 VolumeWord BothChannels(std::uint16_t channel) {
     return static_cast<VolumeWord>(channel) | static_cast<VolumeWord>(channel) << 16;
@@ -266,7 +274,7 @@ void CPulseAudioOutput::OnStreamState(Stream& stream) {
             AskVolume(m_keeper);
         } else if (!PA_STREAM_IS_GOOD(state)) {
             ReleaseStream(m_keeper);
-            if (m_wanted && WantedAsRead() != m_kept) ArmKeep();  // again in a moment
+            if (m_rest != m_kept) ArmKeep();  // again in a moment
         }
         return;
     }
@@ -382,8 +390,14 @@ gboolean CPulseAudioOutput::HoldDrawingCb(gpointer self) {
 
 void CPulseAudioOutput::SetDeviceVolume(VolumeWord word) {
     if (m_phase == Phase::Closed) return;
+    if (m_wanted && Jumps(*m_wanted, word) &&
+        g_get_monotonic_time() - m_changedAt >= kRestMicroseconds) {
+        m_rest = WantedAsRead();
+        Keep();
+    }
     m_wanted = word;
     m_volumeUnsent = true;
+    m_changedAt = g_get_monotonic_time();
     ArmKeep();
     if (IsReady()) SendVolume();  // else once the stream has settled
 }
@@ -420,7 +434,6 @@ void CPulseAudioOutput::VolumeSetCb(pa_context*, int, void* stream) {
 }
 
 void CPulseAudioOutput::ArmKeep() {
-    m_changedAt = g_get_monotonic_time();
     if (m_keep == 0) m_keep = g_timeout_add(kKeepMicroseconds / 1000, KeepCb, this);
 }
 
@@ -430,15 +443,17 @@ gboolean CPulseAudioOutput::KeepCb(gpointer self) {
     const gint64 left = output->m_changedAt + kKeepMicroseconds - g_get_monotonic_time();
     if (left > 0)
         output->m_keep = g_timeout_add(static_cast<guint>(left / 1000 + 1), KeepCb, output);
-    else if (output->m_wanted && output->m_kept != output->WantedAsRead())
-        output->Keep();
+    else if (output->m_wanted) {
+        output->m_rest = output->WantedAsRead();
+        if (output->m_rest != output->m_kept) output->Keep();
+    }
     return G_SOURCE_REMOVE;
 }
 
 void CPulseAudioOutput::Keep() {
     // Only a volume set knowing what the server kept may replace it.
-    if (m_phase < Phase::NoStream || Keeping() || m_tellListener || !m_wanted) return;
-    if (OpenStream(m_keeper, kKeeperName, nullptr)) m_keeper.level = WantedAsRead();
+    if (m_phase < Phase::NoStream || Keeping() || m_tellListener || !m_rest) return;
+    if (OpenStream(m_keeper, kKeeperName, nullptr)) m_keeper.level = *m_rest;
 }
 
 void CPulseAudioOutput::OnKeeperAnswer() {
@@ -475,8 +490,8 @@ gboolean CPulseAudioOutput::LingerCb(gpointer stream) {
     keeper.linger = 0;
     output.m_kept = keeper.level;
     output.ReleaseStream(keeper);
-    // Changed meanwhile: that one too, once it has held still.
-    if (output.m_wanted && output.WantedAsRead() != output.m_kept) output.ArmKeep();
+    // One that came to rest meanwhile.
+    if (output.m_rest != output.m_kept) output.Keep();
     return G_SOURCE_REMOVE;
 }
 
@@ -566,6 +581,7 @@ void CPulseAudioOutput::LetTheServerKeepTheLastVolume() {
     // ...and filed, also when another instance of the program filed its own meanwhile:
     // the last to close is the one kept.
     RunMainContextUntil([this] { return !Keeping(); }, deadline);
+    m_rest = WantedAsRead();
     Keep();
     RunMainContextUntil([this] { return !Keeping(); }, deadline);
 }

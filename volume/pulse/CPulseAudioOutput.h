@@ -133,9 +133,9 @@ private:
     void OnSettled();
     void SendVolume();
 
-    // The level is filed by a stream of its own, which the server gives what it keeps,
-    // set to the level if that differs: the one that plays is filed beside it from its
-    // first volume on, so that no step of a glide replaces the level kept.
+    // The level the volume last rested at is filed by a stream of its own, which the
+    // server gives what it keeps, set to the level if that differs: the one that plays is filed
+    // beside it from its first volume on, so that no step of a glide replaces the level kept.
     void Keep();
     void OnKeeperState();
     void OnKeeperAnswer();
@@ -189,8 +189,10 @@ private:
 
     std::optional<VolumeWord> m_wanted;  // none is sent before the first SetDeviceVolume
     bool m_volumeUnsent = false;         // m_wanted still waits for a ready stream
-    // What the server keeps under the application's name, as far as we know.
+    // What the server keeps under the application's name, as far as we know, and the
+    // level the volume last rested at, to be kept.
     std::optional<VolumeWord> m_kept;
+    std::optional<VolumeWord> m_rest;
     gint64 m_changedAt = 0;  // when m_wanted last changed (µs)
     guint m_keep = 0;
 
