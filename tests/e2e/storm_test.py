@@ -192,13 +192,15 @@ class Storm(ProgramTestCase):
         first, last = level_to_percent(origin), level_to_percent(target)
         goal = first + (last - first) * fraction
 
-        def past(items):
+        def past():
+            self.check_running(self.prog)
+            items = self.prog.spy.snapshot()
             percent = d.title_percent(items[-1][1]) if items else None
             if percent is None:
                 return False
             return percent >= goal if last >= first else percent <= goal
 
-        self.prog.spy.wait(past, SWEEP, f"the title to count past {goal:.0f} %")
+        d.wait_until(past, SWEEP, f"the title to count past {goal:.0f} %")
 
     # --- the fault -------------------------------------------------------------
 
