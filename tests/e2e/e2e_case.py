@@ -57,15 +57,17 @@ class ProgramTestCase(unittest.TestCase):
         """Waits until the glide has come to rest at level, in the title (which shows it a
         while, not passing by) and then on the server (a new stream may stand at it
         before the glide starts); fails at once if the program ends meanwhile."""
-        def resting(items):
+        def resting():
+            self.check_running(prog)
+            items = prog.spy.snapshot()
             return (items and items[-1][1] == title_for(level)
                     and time.monotonic() - items[-1][0] >= TITLE_RESTS)
 
         try:
-            d.wait_until(lambda: resting(prog.spy.snapshot()), SWEEP,
-                         f'the title "{title_for(level)}" to stay')
+            d.wait_until(resting, SWEEP, f'the title "{title_for(level)}" to stay')
         except d.Failure as e:
-            raise d.Failure(f'{e}; it shows "{prog.title()}"') from None
+            shown = prog.spy.titles()[-1:]
+            raise d.Failure(f"{e}; it shows {shown}") from None
 
         def holding(_):
             self.check_running(prog)
@@ -97,9 +99,10 @@ class ProgramTestCase(unittest.TestCase):
     def wait_counted_up(self, prog, percent, since):
         """Waits until the title, counting up after since (from under percent), shows
         percent."""
-        def counted(items):
+        def counted():
+            self.check_running(prog)
             low = False
-            for t, title in items:
+            for t, title in prog.spy.snapshot():
                 shown = d.title_percent(title)
                 if t >= since and shown is not None:
                     low = low or shown < percent
@@ -107,7 +110,7 @@ class ProgramTestCase(unittest.TestCase):
                         return True
             return False
 
-        prog.spy.wait(counted, SWEEP, f"the title to count up to {percent} %")
+        d.wait_until(counted, SWEEP, f"the title to count up to {percent} %")
 
     def check_rise(self, prog, since, level):
         """The server saw a glide from silence up to level, begun after since; returns the

@@ -150,13 +150,16 @@ class Storm(ProgramTestCase):
         prog.key("shift+Tab")
         on = False
         for switch in range(plan.toggles):
+            pressed = time.monotonic()
             prog.key("space")
             on = not on
             if plan.phase == "toggle" and switch == plan.at:
                 # Within the fade-in it starts, or just after the switch off.
                 time.sleep(plan.delay * (plan.level * 0.02 if on else 0.5))
                 self.fault_now()
-            elif on:
+            if on:
+                # The fade-in from silence, in the title whatever the server does.
+                self.wait_counted_up(prog, level_to_percent(plan.level), pressed)
                 self.settle(prog, plan.level)
                 if plan.phase == "playing" and switch == plan.at:
                     time.sleep(plan.delay)
@@ -189,13 +192,15 @@ class Storm(ProgramTestCase):
         first, last = level_to_percent(origin), level_to_percent(target)
         goal = first + (last - first) * fraction
 
-        def past(items):
+        def past():
+            self.check_running(self.prog)
+            items = self.prog.spy.snapshot()
             percent = d.title_percent(items[-1][1]) if items else None
             if percent is None:
                 return False
             return percent >= goal if last >= first else percent <= goal
 
-        self.prog.spy.wait(past, SWEEP, f"the title to count past {goal:.0f} %")
+        d.wait_until(past, SWEEP, f"the title to count past {goal:.0f} %")
 
     # --- the fault -------------------------------------------------------------
 
