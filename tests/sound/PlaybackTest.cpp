@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,10 @@ struct Heard {
     double gainDb;
     double expectedDb;  // the level set, in dB
 };
-std::optional<Heard> HeardFromItsFirstSample(const std::vector<std::int16_t>& recording,
+std::optional<Heard> HeardFromItsFirstSample(MonitorRecorder& after,
+                                             const std::vector<std::int16_t>& recording,
                                              gint64 since, VolumeWord level,
                                              std::chrono::milliseconds within) {
-    MonitorRecorder after;
     if (!after.Started()) return std::nullopt;
     const double sinceAt = after.PositionAt(since);
     if (!after.WaitForCount(static_cast<std::size_t>(sinceAt + Samples(within + 1000ms))))
@@ -405,7 +406,8 @@ TEST_F(PlaybackTest, AfterTheServerRestartsTheLoopResumesFromItsFirstSample) {
     ASSERT_EQ(std::system((std::string(ctl) + " start").c_str()), 0);
     const gint64 back = g_get_monotonic_time();
     std::printf("server restarted\n");
-    const auto heard = HeardFromItsFirstSample(recording, back, level, 2000ms);
+    MonitorRecorder after;
+    const auto heard = HeardFromItsFirstSample(after, recording, back, level, 2000ms);
     ASSERT_TRUE(heard) << "no start from the first sample within 2 s of the server's return";
     EXPECT_NEAR(heard->gainDb, heard->expectedDb, 1.0)
         << "not at the level set before the server went away";
@@ -460,17 +462,37 @@ TEST(StreamLost, TheLoopIsHeardAgainAtItsLevel) {
             PulseObserver observer;
             const auto stream = observer.WaitForStream([](const auto& s) { return !s.corked; });
             ASSERT_TRUE(stream) << "the loop never played";
-            if (c.pulseAudioOnly) {
-                ASSERT_TRUE(Shell("pactl unload-module module-null-sink"));
-                ASSERT_TRUE(RunUntil([&] { return !output->IsReady(); }, 20s));
-                RunFor(1200ms);
-                ASSERT_TRUE(Shell(kLoadSink));
-            } else {
-                ASSERT_TRUE(observer.Kill(stream->index));
+            if (!c.pulseAudioOnly) {
+                // A new stream of ours plays instead, at the level set. (Where in the
+                // loop it starts isn't asked: killing runs the main loop, where the
+                // service may already act.)
+                const std::uint32_t killed = stream->index;
+                ASSERT_TRUE(observer.Kill(killed));
+                const auto again = observer.WaitForStream(
+                    [killed](const auto& s) { return s.index != killed && !s.corked; });
+                ASSERT_TRUE(again) << "no stream plays again";
+                MonitorRecorder now;
+                ASSERT_TRUE(now.Started());
+                const double from = now.PositionAt(g_get_monotonic_time());
+                ASSERT_TRUE(now.WaitForCount(static_cast<std::size_t>(from + Samples(1500ms))));
+                const double heardDb = LevelDbfs(now.Samples(), static_cast<std::size_t>(from),
+                                                 static_cast<std::size_t>(Samples(1000ms)));
+                const double loopDb = LevelDbfs(recording, 0, recording.size());
+                const double expected =
+                    20 * std::log10(pa_sw_volume_to_linear(
+                             CPulseAudioOutput::ChannelToPulse(level & 0xFFFF)));
+                EXPECT_NEAR(heardDb - loopDb, expected, 1.5) << "not at the level set";
+                output->Close();
+                continue;
             }
+            ASSERT_TRUE(Shell("pactl unload-module module-null-sink"));
+            ASSERT_TRUE(RunUntil([&] { return !output->IsReady(); }, 20s));
+            RunFor(1200ms);
+            ASSERT_TRUE(Shell(kLoadSink));
         }
-        const auto heard =
-            HeardFromItsFirstSample(recording, g_get_monotonic_time(), level, 5000ms);
+        const gint64 back = g_get_monotonic_time();
+        MonitorRecorder after;
+        const auto heard = HeardFromItsFirstSample(after, recording, back, level, 5000ms);
         ASSERT_TRUE(heard) << "no start from the first sample within 5 s";
         EXPECT_NEAR(heard->gainDb, heard->expectedDb, 1.0) << "not at the level set";
         std::printf("%s: heard %.0f ms after\n", c.fault, heard->afterMs);
