@@ -137,7 +137,6 @@ private:
     // server gives what it keeps, set to the level if that differs: the one that plays is filed
     // beside it from its first volume on, so that no step of a glide replaces the level kept.
     void Keep();
-    void OnKeeperState();
     void OnKeeperAnswer();
     void ArmKeep();
     bool Keeping() const { return m_keeper.stream != nullptr; }
