@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../unit/FakeAudioOutput.h"
+#include "MediaCommandCases.h"
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
 #include "framework/gtk/WindowImpl.h"
@@ -228,4 +229,16 @@ TEST(MainWindow, AVolumeReadLateIsTheStartLevelUnlessTheUserMovedTheSliderFirst)
         EXPECT_EQ(Output().Listener(), nullptr);
     }
     Output().AnswerLate(0xCC00CC00u);
+}
+
+TEST(MainWindow, MediaCommandsDoWhatTheButtonDoesOrNothing) {
+    MediaCommandRun run;
+    RunMainWindow([&](CWnd& main) {
+        const auto button = reinterpret_cast<WPARAM>(main.GetDlgItem(IDC_SOUND)->m_hWnd);
+        GtkWidget* pattern = main.GetDlgItem(IDC_PATTERN)->m_hWnd->widget;
+        SendMediaCommands(
+            audioLog, run, [&](LPARAM l) { return main.SendMessage(WM_APPCOMMAND, button, l); },
+            [&] { return gtk_widget_get_visible(pattern) != FALSE; });
+    });
+    ExpectMediaCommands(run);
 }

@@ -4,6 +4,7 @@ server itself.
 """
 
 import os
+import re
 import threading
 
 from vesk_basics import Failure, LineReader, run
@@ -18,6 +19,16 @@ def server_ctl(command):
     """Stops, starts, pauses or resumes the private sound server (see
     tests/harness/with-sound-server); returns once done."""
     run(os.environ["VESK_SOUND_SERVER_CTL"], command)
+
+
+def stream_playing(pid):
+    """Whether the server plays the playback stream of a process (it is not corked);
+    None when the process has none."""
+    for block in run("pactl", "list", "sink-inputs").split("\n\n"):
+        if re.search(rf'application\.process\.id = "{pid}"', block):
+            corked = re.search(r"Corked: (\w+)", block)
+            return corked is not None and corked.group(1) == "no"
+    return None
 
 
 class VolumeWatch(LineReader):
