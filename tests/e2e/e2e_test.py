@@ -687,8 +687,10 @@ class Program(unittest.TestCase):
             player.ctl("volume", "0.2")
         finally:
             d.server_ctl("resume")
+        # The server holds it once it has told the program its own level (80 %), which the
+        # program took no notice of: the slider stayed, and the title never showed it.
         self.settle(prog, 51)
-        # The title never showed the level the server told late (80 %).
+        self.assertEqual(player.volume(), 0.2)
         shown = [int(t.rsplit(" ", 1)[1]) for t in prog.spy.titles() if t != d.TITLE]
         self.assertLessEqual(max(shown), 20, shown)
 
