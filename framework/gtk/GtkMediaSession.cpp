@@ -123,7 +123,8 @@ struct CMediaSession::Impl {
     GDBusConnection* connection = nullptr;
     guint objects[2] = {0, 0};
 
-    Impl(CMediaSession& s, CMediaSessionHandler& h, GtkWidget* w) : session(s), handler(h), window(w) {
+    Impl(CMediaSession& s, CMediaSessionHandler& h, GtkWidget* w)
+        : session(s), handler(h), window(w) {
         g_object_ref(window);
     }
     Impl(const Impl&) = delete;
@@ -274,8 +275,7 @@ struct CMediaSession::Impl {
     }
 
     static gboolean SetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                const gchar* property, GVariant* value, GError**,
-                                gpointer data) {
+                                const gchar* property, GVariant* value, GError**, gpointer data) {
         auto* self = static_cast<Impl*>(data);
         const double wanted = g_variant_get_double(value);
         if (g_strcmp0(property, "Volume") == 0)
@@ -314,7 +314,8 @@ void CMediaSession::Start(CWnd& wnd, LPCTSTR identity, LPCTSTR desktopEntry, LPC
     m_impl->identity = identity;
     m_impl->desktopEntry = desktopEntry ? desktopEntry : "";
     m_impl->title = title ? title : "";
-    m_impl->drawn = g_signal_connect_after(m_impl->window, "draw", G_CALLBACK(Impl::OnDrawn), m_impl);
+    m_impl->drawn =
+        g_signal_connect_after(m_impl->window, "draw", G_CALLBACK(Impl::OnDrawn), m_impl);
 }
 
 void CMediaSession::Stop() {

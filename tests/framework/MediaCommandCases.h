@@ -20,10 +20,10 @@ struct MediaCommandCase {
 
 inline std::vector<MediaCommandCase> MediaCommandCases() {
     const std::vector<std::string> start = {"vol 0x00000000", "start"}, stop = {"stop"}, none;
-    return {{APPCOMMAND_MEDIA_PAUSE, none},  {APPCOMMAND_MEDIA_STOP, none},
-            {APPCOMMAND_MEDIA_PLAY, start},  {APPCOMMAND_MEDIA_PLAY, none},
-            {APPCOMMAND_MEDIA_PAUSE, stop},  {APPCOMMAND_MEDIA_PLAY_PAUSE, start},
-            {APPCOMMAND_MEDIA_STOP, stop},   {APPCOMMAND_MEDIA_PLAY_PAUSE, start},
+    return {{APPCOMMAND_MEDIA_PAUSE, none},     {APPCOMMAND_MEDIA_STOP, none},
+            {APPCOMMAND_MEDIA_PLAY, start},     {APPCOMMAND_MEDIA_PLAY, none},
+            {APPCOMMAND_MEDIA_PAUSE, stop},     {APPCOMMAND_MEDIA_PLAY_PAUSE, start},
+            {APPCOMMAND_MEDIA_STOP, stop},      {APPCOMMAND_MEDIA_PLAY_PAUSE, start},
             {APPCOMMAND_MEDIA_PLAY_PAUSE, stop}};
 }
 
