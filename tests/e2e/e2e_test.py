@@ -1,5 +1,6 @@
 """The program from end to end: its real window on a private desktop, driven with real
-keys and clicks, beside a private sound server that shows what the program did.
+keys and clicks, beside a private sound server that shows what the program did, and
+the desktop's media controls (playerctl) on the private session bus beside them.
 
 Run one case as `e2e_test.py Program.test_<name>` inside tests/harness/with-sound-server
 and tests/harness/with-display (X11), or inside tests/harness/with-wayland and
