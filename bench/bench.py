@@ -262,10 +262,13 @@ def timeline_round(name, exe, out_dir, n):
     try:
         d.wait_until(lambda: "first frame painted" in read() or "first frame drawn" in events,
                      10, "the first frame in the timeline")
-        try:  # a build that asks for the volume after the first frame: its answer too
-            d.wait_until(lambda: "first volume answer" in read(), 3, "the volume answer")
-        except d.Failure:
-            pass
+        # A build that asks for the volume, or joins the desktop's media controls, after
+        # the first frame: those steps too.
+        for step in ("first volume answer", "media player on the bus"):
+            try:
+                d.wait_until(lambda: step in read(), 3, step)
+            except d.Failure:
+                pass
     finally:
         stop(proc)
     events["managed by the window manager"] = seconds * 1000

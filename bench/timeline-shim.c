@@ -1,9 +1,9 @@
 /* A start-up timeline of a GTK and libpulse program, taken without changing it.
  *
- * Preloaded (LD_PRELOAD) into the program, this interposes the toolkit's and the
- * sound-server library's calls that mark a step of the start and writes the first
- * time of each step as "milliseconds event" lines to the file named by
- * VESK_TIMELINE_FILE, counted from VESK_TIMELINE_T0_NS (CLOCK_MONOTONIC
+ * Preloaded (LD_PRELOAD) into the program, this interposes the toolkit's, the
+ * sound-server library's and the session bus's calls that mark a step of the start
+ * and writes the first time of each step as "milliseconds event" lines to the file
+ * named by VESK_TIMELINE_FILE, counted from VESK_TIMELINE_T0_NS (CLOCK_MONOTONIC
  * nanoseconds, taken by the bench just before it forks the program). Each wrapper
  * calls the real function found with dlsym(RTLD_NEXT), so a build that calls only
  * some of them still gives the steps it has. Nothing is linked in: the libraries'
@@ -296,4 +296,25 @@ pa_operation* pa_context_get_sink_input_info_list(pa_context* c, pa_sink_input_i
     struct hook* h = cb ? new_hook((void (*)(void))cb, userdata) : NULL;
     if (!h) return NEXT(pa_context_get_sink_input_info_list)(c, cb, userdata);
     return keep_hook(h, NEXT(pa_context_get_sink_input_info_list)(c, sink_input_info, h));
+}
+
+/* --- the session bus ------------------------------------------------------ */
+
+static int f_bus, f_player;
+
+void g_dbus_connection_new_for_address(const gchar* address, GDBusConnectionFlags flags,
+                                       GDBusAuthObserver* observer, GCancellable* cancellable,
+                                       GAsyncReadyCallback callback, gpointer user_data) {
+    mark_once(&f_bus, "session bus connection started");
+    NEXT(g_dbus_connection_new_for_address)(address, flags, observer, cancellable, callback,
+                                            user_data);
+}
+
+guint g_dbus_connection_register_object(GDBusConnection* connection, const gchar* path,
+                                        GDBusInterfaceInfo* info,
+                                        const GDBusInterfaceVTable* vtable, gpointer user_data,
+                                        GDestroyNotify free_func, GError** error) {
+    mark_once(&f_player, "media player on the bus");
+    return NEXT(g_dbus_connection_register_object)(connection, path, info, vtable, user_data,
+                                                   free_func, error);
 }

@@ -63,6 +63,14 @@ LRESULT Thunk_HScroll(CCmdTarget* t, WPARAM w, LPARAM l) {
     (Self<F>(t)->*F)(LOWORD(w), HIWORD(w), WndFromHandle(reinterpret_cast<HWND>(l)));
     return 0;
 }
+// Taken: TRUE, as the system asks of a window that handles the command.
+template <auto F>
+LRESULT Thunk_AppCommand(CCmdTarget* t, WPARAM w, LPARAM l) {
+    (Self<F>(t)->*F)(WndFromHandle(reinterpret_cast<HWND>(w)),
+                     static_cast<UINT>(GET_APPCOMMAND_LPARAM(l)), GET_DEVICE_LPARAM(l),
+                     GET_KEYSTATE_LPARAM(l));
+    return TRUE;
+}
 template <auto F>
 LRESULT Thunk_Icon(CCmdTarget* t, WPARAM, LPARAM) {
     return reinterpret_cast<LRESULT>((Self<F>(t)->*F)());
@@ -105,4 +113,6 @@ private:
     {WM_QUERYDRAGICON, 0, 0, 0, &afx::Thunk_Icon<&ThisClass::OnQueryDragIcon>},
 #define ON_WM_HSCROLL() {WM_HSCROLL, 0, 0, 0, &afx::Thunk_HScroll<&ThisClass::OnHScroll>},
 #define ON_WM_TIMER() {WM_TIMER, 0, 0, 0, &afx::Thunk_Timer<&ThisClass::OnTimer>},
+#define ON_WM_APPCOMMAND() \
+    {WM_APPCOMMAND, 0, 0, 0, &afx::Thunk_AppCommand<&ThisClass::OnAppCommand>},
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, &afx::Thunk_v<&ThisClass::OnDestroy>},

@@ -48,6 +48,9 @@ constexpr WORD HIWORD(std::uintptr_t v) {
 constexpr WPARAM MAKEWPARAM(unsigned lo, unsigned hi) {
     return static_cast<WPARAM>((lo & 0xFFFFu) | ((hi & 0xFFFFu) << 16));
 }
+constexpr LPARAM MAKELPARAM(unsigned lo, unsigned hi) {
+    return static_cast<LPARAM>(static_cast<DWORD>((lo & 0xFFFFu) | ((hi & 0xFFFFu) << 16)));
+}
 
 // Messages.
 constexpr UINT WM_DESTROY = 0x0002;
@@ -61,6 +64,7 @@ constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_HSCROLL = 0x0114;
+constexpr UINT WM_APPCOMMAND = 0x0319;
 
 // WM_SETICON
 constexpr WPARAM ICON_SMALL = 0;
@@ -87,6 +91,28 @@ constexpr UINT SB_THUMBTRACK = 5;
 constexpr UINT SB_LEFT = 6;
 constexpr UINT SB_RIGHT = 7;
 constexpr UINT SB_ENDSCROLL = 8;
+
+// WM_APPCOMMAND: the command and the device in the high word of lParam, the keys and
+// buttons held in the low word.
+constexpr UINT APPCOMMAND_MEDIA_STOP = 13;
+constexpr UINT APPCOMMAND_MEDIA_PLAY_PAUSE = 14;
+constexpr UINT APPCOMMAND_MEDIA_PLAY = 46;
+constexpr UINT APPCOMMAND_MEDIA_PAUSE = 47;
+constexpr UINT FAPPCOMMAND_MOUSE = 0x8000;
+constexpr UINT FAPPCOMMAND_KEY = 0;
+constexpr UINT FAPPCOMMAND_OEM = 0x1000;
+constexpr UINT FAPPCOMMAND_MASK = 0xF000;
+constexpr UINT MK_SHIFT = 0x0004;
+constexpr UINT MK_CONTROL = 0x0008;
+constexpr short GET_APPCOMMAND_LPARAM(LPARAM l) {
+    return static_cast<short>(HIWORD(static_cast<std::uintptr_t>(l)) & ~FAPPCOMMAND_MASK);
+}
+constexpr WORD GET_DEVICE_LPARAM(LPARAM l) {
+    return static_cast<WORD>(HIWORD(static_cast<std::uintptr_t>(l)) & FAPPCOMMAND_MASK);
+}
+constexpr WORD GET_KEYSTATE_LPARAM(LPARAM l) {
+    return LOWORD(static_cast<std::uintptr_t>(l));
+}
 
 // ShowWindow
 constexpr int SW_HIDE = 0;

@@ -47,6 +47,9 @@ void CWnd::OnTimer(UINT_PTR) {
 void CWnd::OnHScroll(UINT, UINT, CScrollBar*) {
     Default();
 }
+void CWnd::OnAppCommand(CWnd*, UINT, UINT, UINT) {
+    Default();
+}
 void CWnd::OnDestroy() {
     Default();
 }

@@ -1,5 +1,8 @@
 #include "ui/CNoiseDlg.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "framework/CDataExchange.h"
 #include "framework/CMenu.h"
 #include "framework/CPaintDC.h"
@@ -26,6 +29,7 @@ ON_WM_PAINT()
 ON_WM_QUERYDRAGICON()
 ON_BN_CLICKED(IDC_SOUND, OnSound)
 ON_WM_HSCROLL()
+ON_WM_APPCOMMAND()
 ON_WM_TIMER()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -63,6 +67,9 @@ BOOL CNoiseDlg::OnInitDialog() {
     m_ramp.SetTarget(static_cast<Level>(m_slider.GetPos()));
 
     SetTimer(ID_GLIDE_TIMER, 20, nullptr);
+    m_media.SetVolume(m_slider.GetPos() / 255.0);
+    const CWinApp* app = AfxGetApp();
+    m_media.Start(*this, app->m_pszAppName, app->m_pszExeName, "1/f noise", *this);
     return TRUE;
 }
 
@@ -104,6 +111,7 @@ void CNoiseDlg::OnSound() {
 void CNoiseDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
     m_levelChosen = true;
     m_ramp.SetTarget(static_cast<Level>(m_slider.GetPos()));
+    m_media.SetVolume(m_slider.GetPos() / 255.0);
     CDialog::OnHScroll(nSBCode, nPos, pScrollBar);
 }
 
@@ -114,6 +122,7 @@ void CNoiseDlg::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void CNoiseDlg::OnDestroy() {
+    m_media.Stop();
     CDialog::OnDestroy();
     CAudioOutput::Default().SetVolumeListener(nullptr);
     m_sleepTimer.OnDestroy(static_cast<Level>(m_slider.GetPos()));
@@ -126,10 +135,12 @@ void CNoiseDlg::ShowTitle(const char* text) {
 
 void CNoiseDlg::Show() {
     GetDlgItem(IDC_PATTERN)->ShowWindow(SW_SHOW);
+    m_media.SetPlaying(true);
 }
 
 void CNoiseDlg::Hide() {
     GetDlgItem(IDC_PATTERN)->ShowWindow(SW_HIDE);
+    m_media.SetPlaying(false);
 }
 
 // Until now the target was the silence GetDeviceVolume answered, so no tick wrote
@@ -141,4 +152,35 @@ void CNoiseDlg::OnDeviceVolume(VolumeWord word) {
     m_slider.SetPos(static_cast<int>(m_ramp.Target()));
     m_ramp.SetTarget(static_cast<Level>(m_slider.GetPos()));
     m_sleepTimer.Follow(static_cast<Level>(m_slider.GetPos()));
+    m_media.SetVolume(m_slider.GetPos() / 255.0);
+}
+
+// The media keys.
+void CNoiseDlg::OnAppCommand(CWnd* pWnd, UINT nCmd, UINT nDevice, UINT nKey) {
+    switch (nCmd) {
+        case APPCOMMAND_MEDIA_PLAY_PAUSE:
+        case APPCOMMAND_MEDIA_PLAY:
+        case APPCOMMAND_MEDIA_PAUSE:
+        case APPCOMMAND_MEDIA_STOP:
+            OnMediaCommand(nCmd);
+            break;
+        default:
+            CDialog::OnAppCommand(pWnd, nCmd, nDevice, nKey);
+    }
+}
+
+// What the button does, but Play while the sound is on, and Pause or Stop while it is
+// off, change nothing.
+void CNoiseDlg::OnMediaCommand(UINT nCmd) {
+    const bool on = CSoundSwitch::State() == SoundState::SoundOn;
+    const bool wanted = nCmd == APPCOMMAND_MEDIA_PLAY_PAUSE ? !on : nCmd == APPCOMMAND_MEDIA_PLAY;
+    if (wanted != on) OnSound();
+}
+
+// As a move of the slider's own: the slider goes there, and it is the user's level.
+void CNoiseDlg::OnMediaVolume(double volume) {
+    const auto level = static_cast<UINT>(std::lround(std::clamp(volume, 0.0, 1.0) * 255));
+    m_slider.SetPos(static_cast<int>(level));
+    SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, level),
+                reinterpret_cast<LPARAM>(m_slider.GetSafeHwnd()));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "framework/CDialog.h"
+#include "framework/CMediaSession.h"
+#include "framework/CMediaSessionHandler.h"
 #include "framework/CSliderCtrl.h"
 #include "playback/CIndicator.h"
 #include "ui/CSleepTimerMenu.h"
@@ -12,10 +14,12 @@
 // The program's window: the button, the slider and the pattern. Its messages drive
 // the volume ramp and the sound switch; it shows the ramp's title and the pattern.
 // A device volume read only after the window showed is the start level after all.
+// The desktop's media controls and the media keys do what the button and the slider do.
 class CNoiseDlg : public CDialog,
                   private CTitleView,
                   private CIndicator,
-                  private CDeviceVolumeListener {
+                  private CDeviceVolumeListener,
+                  private CMediaSessionHandler {
 public:
     explicit CNoiseDlg(CWnd* pParent = nullptr);
 
@@ -28,6 +32,7 @@ protected:
     afx_msg HICON OnQueryDragIcon();
     afx_msg void OnSound();
     afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg void OnAppCommand(CWnd* pWnd, UINT nCmd, UINT nDevice, UINT nKey);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnDestroy();
 
@@ -44,4 +49,9 @@ private:
     HICON m_hIcon;
     bool m_levelChosen = false;  // the user has moved the slider
     CSleepTimerMenu m_sleepTimer{m_ramp, CAudioOutput::Default(), *this};
+
+    // The desktop's media controls.
+    void OnMediaCommand(UINT nCmd) override;
+    void OnMediaVolume(double volume) override;
+    CMediaSession m_media;
 };

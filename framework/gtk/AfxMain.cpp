@@ -23,8 +23,7 @@ void OpenClosedStandardStreams() {
 
 // A termination request closes the open windows the normal way, innermost first.
 gboolean OnTerminate(gpointer) {
-    auto& stack = gtkafx::ModalStack();
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it) gtkafx::Send(*it, WM_CLOSE);
+    gtkafx::CloseWindows();
     return G_SOURCE_CONTINUE;
 }
 

@@ -64,6 +64,48 @@ UINT DefaultButtonId(HWND h) {
     return IDOK;
 }
 
+// The media keys as WM_APPCOMMAND names them. XF86AudioPlay is what both a play/pause
+// key and a play key send: the toggle that the first means.
+UINT MediaKeyCommand(guint keyval) {
+    switch (keyval) {
+        case GDK_KEY_AudioPlay:
+            return APPCOMMAND_MEDIA_PLAY_PAUSE;
+        case GDK_KEY_AudioPause:
+            return APPCOMMAND_MEDIA_PAUSE;
+        case GDK_KEY_AudioStop:
+            return APPCOMMAND_MEDIA_STOP;
+        default:
+            return 0;
+    }
+}
+
+// The key's command to the dialog, from the control that has the focus, as the system
+// sends it; a key held down sends it once.
+void SendMediaKey(HWND h, GtkWidget* focus, const GdkEventKey* event, UINT command) {
+    DialogState& d = h->AsDialog();
+    if (d.heldMediaKey == event->keyval) return;
+    d.heldMediaKey = event->keyval;
+    HWND from = h;
+    for (const auto& child : d.children)
+        if (child->widget == focus) from = child.get();
+    const UINT keys = (event->state & GDK_SHIFT_MASK ? MK_SHIFT : 0) |
+                      (event->state & GDK_CONTROL_MASK ? MK_CONTROL : 0);
+    gtkafx::Send(h, WM_APPCOMMAND, reinterpret_cast<WPARAM>(from),
+                 MAKELPARAM(keys, command | FAPPCOMMAND_KEY));
+}
+
+gboolean OnKeyRelease(GtkWidget*, GdkEventKey* event, gpointer data) {
+    DialogState& d = static_cast<HWND>(data)->AsDialog();
+    if (d.heldMediaKey == event->keyval) d.heldMediaKey = 0;
+    return FALSE;
+}
+
+// Its release goes elsewhere: the next press is a new one.
+gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
+    static_cast<HWND>(data)->AsDialog().heldMediaKey = 0;
+    return FALSE;
+}
+
 gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data) {
     auto* h = static_cast<HWND>(data);
     const guint mods = event->state & static_cast<guint>(gtk_accelerator_get_default_mod_mask());
@@ -92,6 +134,10 @@ gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data) {
             gtkafx::PopupSystemMenu(h, reinterpret_cast<GdkEvent*>(event));
             return TRUE;
         default:
+            if (const UINT command = MediaKeyCommand(event->keyval)) {
+                SendMediaKey(h, focus, event, command);
+                return TRUE;
+            }
             return FALSE;
     }
 }
@@ -160,6 +206,8 @@ void Build(HWND h, const DialogTemplate& t, HWND parent) {
 
     g_signal_connect(win, "delete-event", G_CALLBACK(OnDelete), h);
     g_signal_connect(win, "key-press-event", G_CALLBACK(OnKeyPress), h);
+    g_signal_connect(win, "key-release-event", G_CALLBACK(OnKeyRelease), h);
+    g_signal_connect(win, "focus-out-event", G_CALLBACK(OnFocusOut), h);
     g_signal_connect(win, "window-state-event", G_CALLBACK(OnWindowState), h);
     g_signal_connect(win, "draw", G_CALLBACK(OnDraw), h);
 }

@@ -13,6 +13,11 @@ std::vector<HWND>& gtkafx::ModalStack() {
     return stack;
 }
 
+void gtkafx::CloseWindows() {
+    auto& stack = ModalStack();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) Send(*it, WM_CLOSE);
+}
+
 void gtkafx::EnsureToolkit() {
     static bool ready = false;
     if (ready) return;

@@ -65,6 +65,7 @@ struct DialogState {
     bool hasSysMenu = false;
 
     bool iconic = false;
+    guint heldMediaKey = 0;     // a media key down, whose repeats are no new presses
     HDC__* paintDC = nullptr;   // set while a draw is being dispatched as WM_PAINT
     bool defaultPaint = false;  // the WM_PAINT handler asked for the default painting
     bool ended = false;
@@ -140,6 +141,8 @@ LRESULT Send(HWND hWnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 void PopupSystemMenu(HWND hWnd, const GdkEvent* trigger);
 // Modal dialogs open now, innermost last.
 std::vector<HWND>& ModalStack();
+// Closes the open dialogs the normal way (WM_CLOSE), innermost first.
+void CloseWindows();
 HICON LoadIconResource(unsigned id);
 void DrawIconStretched(cairo_t* cr, HICON icon, int width, int height);
 

@@ -1,5 +1,6 @@
 """The program from end to end: its real window on a private desktop, driven with real
-keys and clicks, beside a private sound server that shows what the program did.
+keys and clicks, beside a private sound server that shows what the program did, and
+the desktop's media controls (playerctl) on the private session bus beside them.
 
 Run one case as `e2e_test.py Program.test_<name>` inside tests/harness/with-sound-server
 and tests/harness/with-display (X11), or inside tests/harness/with-wayland and
@@ -170,28 +171,34 @@ class Program(ProgramTestCase):
         self.check_rise(prog, mark, 204)
         on, box = self.client_area(prog, "on.png")
         self.check_pattern(on, box)
+        self.check_heard_fade_in(rec, mark, "fade-in")
 
-        # Two more seconds of the plateau on record, then stop.
+        rec = self.record("after-off")
+        prog.key("space")
+        d.wait_until(lambda: self.no_pattern(prog), 30, "the pattern to go")
+        # The stop is immediate: the pattern went, and from a moment later on all is silent.
+        self.check_silent_from(rec, time.monotonic())
+
+    def check_heard_fade_in(self, rec, mark, name):
+        """The recording, two more seconds of the plateau on it, heard a fade-in begun at
+        mark (the 204 ticks up to level 204): silent before, then a straight cubic-root
+        rise. Saved as name.wav."""
         rec.wait_covers(time.monotonic() + 2)
         samples = rec.stop()
-        d.write_wav(os.path.join(self.out, "fade-in.wav"), samples)
+        d.write_wav(os.path.join(self.out, name + ".wav"), samples)
         fade = d.fade_in(samples)
-        print("fade-in:", fade)
-        # Silent before the key, then from the key on a straight cubic-root rise over 204 ticks.
+        print(f"{name}:", fade)
         self.assertGreater(rec.t0 + fade["first_sound"], mark, fade)
         self.assertLess(abs(rec.t0 + fade["start"] - mark), 0.5, fade)
         self.assertGreater(fade["r2"], 0.97, fade)
         self.assertGreater(fade["seconds"], 3.6, fade)
         self.assertLess(fade["seconds"], 8.0, fade)
 
-        rec = self.record("after-off")
-        prog.key("space")
-        d.wait_until(lambda: self.no_pattern(prog), 30, "the pattern to go")
-        # The stop is immediate: the pattern went, and from a moment later on all is silent.
-        time_off = time.monotonic()
-        rec.wait_covers(time_off + 1)
+    def check_silent_from(self, rec, since):
+        """The recording is silent from a moment after since on."""
+        rec.wait_covers(since + 1)
         samples = rec.stop()
-        tail = samples[rec.index(time_off + 0.2):]
+        tail = samples[rec.index(since + 0.2):]
         self.assertGreater(len(tail), 4410)
         self.assertEqual(float(abs(tail).max()), 0.0)
 
@@ -642,6 +649,250 @@ class Program(ProgramTestCase):
         after = self.still_window(prog, "after-restore.png")
         self.assertEqual(before.shape, after.shape)
         self.assertLess(float((before != after).any(axis=2).mean()), 0.01)
+
+    # --- the desktop's media controls and the media keys ----------------------
+
+    # The player's name on the session bus after org.mpris.MediaPlayer2.
+    PLAYER = "VeskNoise"
+
+    def wait_stream(self, prog, playing):
+        """Waits until the server plays the program's stream, or has it corked."""
+        d.wait_until(lambda: d.stream_playing(prog.pid) is playing, SWEEP,
+                     f"the stream of pid {prog.pid} to {'play' if playing else 'stop'}")
+
+    def test_media_controls_play_pause_and_stop_as_the_button_does(self):
+        """The desktop's media controls find the player "Vesk Noise" with its one track,
+        stopped. Pause and Stop while off change nothing; PlayPause fades the sound in from
+        silence, as the button does; Play while on changes nothing, Pause silences it; off,
+        Stop changes nothing, Play and Stop switch it again. The desktop hears of each
+        change of the status as it happens."""
+        self.first_run_at(204)
+        prog = self.start()
+        self.settle(prog, 204)
+        player = d.MediaPlayer(self.PLAYER, START)
+        self.assertEqual(player.properties(d.MPRIS_ROOT), {
+            "Identity": "Vesk Noise", "DesktopEntry": "vesk-noise", "CanQuit": True,
+            "CanRaise": True, "HasTrackList": False, "SupportedUriSchemes": [],
+            "SupportedMimeTypes": []})
+        props = player.properties(d.MPRIS_PLAYER)
+        metadata = props.pop("Metadata")
+        self.assertEqual(props, {
+            "PlaybackStatus": "Stopped", "Volume": 0.8, "Rate": 1.0, "MinimumRate": 1.0,
+            "MaximumRate": 1.0, "Position": 0, "CanPlay": True, "CanPause": True,
+            "CanControl": True, "CanGoNext": False, "CanGoPrevious": False, "CanSeek": False})
+        self.assertEqual(metadata["xesam:title"], "1/f noise")
+        self.assertTrue(metadata["mpris:trackid"].startswith("/io/github/vesknoise/"), metadata)
+        status = player.follow("status")
+        self.addCleanup(status.stop)
+
+        for command in ("pause", "stop"):
+            player.ctl(command)
+            self.assertEqual(player.status(), "Stopped", command)
+        self.assertFalse(d.stream_playing(prog.pid))
+
+        rec = self.record("media-fade-in")
+        mark = time.monotonic()
+        player.ctl("play-pause")
+        self.assertEqual(player.status(), "Playing")
+        self.wait_silenced(prog, mark)
+        self.settle(prog, 204)
+        self.check_rise(prog, mark, 204)
+        self.check_heard_fade_in(rec, mark, "media-fade-in")
+
+        # No restart from silence: the stream keeps its level.
+        mark = time.monotonic()
+        player.ctl("play")
+        self.assertEqual(player.status(), "Playing")
+        self.assertTrue(d.stream_playing(prog.pid))
+        rec = self.record("media-pause")
+        player.ctl("pause")
+        self.assertEqual(player.status(), "Stopped")
+        self.check_silent_from(rec, time.monotonic())
+        # (The server tells of the cork too, at the same level.)
+        self.assertLessEqual(set(self.watch.levels(prog.pid, since=mark)), {204})
+
+        player.ctl("stop")
+        self.assertEqual(player.status(), "Stopped")
+        mark = time.monotonic()
+        player.ctl("play")
+        self.wait_silenced(prog, mark)
+        self.settle(prog, 204)
+        player.ctl("stop")
+        self.wait_stream(prog, False)
+        changes = ["Stopped", "Playing", "Stopped", "Playing", "Stopped"]
+        status.wait(lambda items: [v for _, v in items] == changes, SWEEP,
+                    f"the desktop to hear of the changes {changes}")
+
+    def test_media_controls_volume_glides_as_the_slider_does(self):
+        """A volume set from the desktop glides there a step at a time, as a move of the
+        slider does: the slider goes there, the title follows, and it is the user's level,
+        so the level the server remembers, told late, does not replace it. Read, the volume
+        is the slider's level over 255, and the desktop hears of each new one; beyond the
+        scale it is the scale's end."""
+        self.first_run_at(204)
+        d.server_ctl("pause")
+        try:
+            prog = self.start()
+            player = d.MediaPlayer(self.PLAYER, START)
+            volume = player.follow("volume")
+            self.addCleanup(volume.stop)
+            player.ctl("volume", "0.2")
+        finally:
+            d.server_ctl("resume")
+        # The server holds it once it has told the program its own level (80 %), which the
+        # program took no notice of: the slider stayed, and the title never showed it.
+        self.settle(prog, 51)
+        self.assertEqual(player.volume(), 0.2)
+        shown = [int(t.rsplit(" ", 1)[1]) for t in prog.spy.titles() if t != d.TITLE]
+        self.assertLessEqual(max(shown), 20, shown)
+
+        mark = time.monotonic()
+        player.ctl("volume", "0.4")
+        self.settle(prog, 102)
+        check_steps(self.watch.glide(prog.pid, mark), 51, 102)
+        # The slider stands at 102: one step up from there is 103, as the volume reads.
+        prog.key("Tab", "Right")
+        self.settle(prog, 103)
+        self.assertAlmostEqual(player.volume(), 103 / 255, places=5)
+        for wanted, level in ((2.0, 255), (-1.0, 0)):
+            mark, start = time.monotonic(), self.watch.level(prog.pid)
+            player.set_volume(wanted)
+            self.settle(prog, level)
+            check_steps(self.watch.glide(prog.pid, mark), start, level)
+        heard = ["0.000000", "0.200000", "0.400000", f"{103 / 255:.6f}", "1.000000", "0.000000"]
+        volume.wait(lambda items: [v for _, v in items] == heard, SWEEP,
+                    f"the desktop to hear of the volumes {heard}")
+
+    def test_media_controls_raise_and_quit(self):
+        """Raise brings the window back from minimized (X11; sway minimizes nothing);
+        Quit closes it as Esc does, also with the About box open over it: the program
+        ends with status 0 and the server keeps the level."""
+        prog = self.start()
+        self.settle(prog, 255)
+        prog.key("Tab", "Page_Up", "Page_Up")
+        self.settle(prog, 153)
+        player = d.MediaPlayer(self.PLAYER, START)
+        if d.desktop() == "x11":
+            d.minimize(prog.wid)
+            d.wait_until(lambda: d.window_state(prog.wid) == "Iconic", 30, "the window minimized")
+            player.call("Raise")
+            d.wait_until(lambda: d.window_state(prog.wid) == "Normal", 30, "the window raised")
+        self.still_window(prog, "before-menu.png")
+        before = d.screenshot(os.path.join(self.out, "before-menu.png"))
+        prog.key("shift+F10")
+        self.wait_menu(prog, before, "menu.png")
+        d.press("a")
+        self.wait_about(prog)
+        player.call("Quit")
+        self.assertEqual(prog.wait_exit(CLOSE), 0)
+        self.watch.wait_removed(prog.pid, CLOSE)
+        self.assertEqual(self.watch.level(prog.pid), 153)
+
+    def test_a_second_instance_has_a_player_of_its_own(self):
+        """The second instance's player is named after its process, VeskNoise.instance<pid>,
+        beside the first's VeskNoise; each works its own program only. Once the second
+        has quit, the first's player goes on."""
+        first = self.start("first")
+        self.settle(first, 255)
+        one = d.MediaPlayer(self.PLAYER, START)
+        second = self.start("second")
+        self.settle(second, 255)
+        two = d.MediaPlayer(f"{self.PLAYER}.instance{second.pid}", START)
+        self.assertEqual(sorted(n for n in d.players() if n.startswith(self.PLAYER)),
+                         sorted([one.name, two.name]))
+
+        mark = time.monotonic()
+        two.ctl("play-pause")
+        self.wait_silenced(second, mark)
+        self.settle(second, 255)
+        self.assertEqual((one.status(), two.status()), ("Stopped", "Playing"))
+        self.assertFalse(d.stream_playing(first.pid))
+        mark = time.monotonic()
+        one.ctl("volume", "0.2")
+        self.settle(first, 51)
+        check_steps(self.watch.glide(first.pid, mark), 255, 51)
+        self.assertEqual((one.volume(), two.volume()), (0.2, 1.0))
+        self.assertEqual(second.title(), title_for(255))
+
+        two.call("Quit")
+        self.assertEqual(second.wait_exit(CLOSE), 0)
+        d.wait_until(lambda: two.name not in d.players(), CLOSE, "the second player to go")
+        mark = time.monotonic()
+        one.ctl("play")
+        self.wait_silenced(first, mark)
+        self.settle(first, 51)
+        self.assertEqual(one.status(), "Playing")
+
+    def test_media_keys_work_the_focused_window_only(self):
+        """The play/pause, pause and stop keys do what the button does, in the focused
+        window only: the other instance's sound goes on, or stays off, so neither takes
+        the keys from the programs around it. Pause and Stop while off change nothing; a
+        key held down counts once."""
+        first = self.start("first")
+        self.settle(first, 255)
+        second = self.start("second")
+        self.settle(second, 255)
+
+        def turn(prog, key, playing):
+            mark = time.monotonic()
+            prog.key(key)
+            if playing:
+                self.wait_silenced(prog, mark)
+                self.settle(prog, 255)
+            self.wait_stream(prog, playing)
+
+        mark = time.monotonic()
+        turn(first, "XF86AudioPlay", True)
+        self.check_rise(first, mark, 255)
+        self.assertFalse(d.stream_playing(second.pid))
+        turn(second, "XF86AudioPlay", True)
+        self.assertTrue(d.stream_playing(first.pid))
+        turn(first, "XF86AudioPause", False)
+        self.assertTrue(d.stream_playing(second.pid))
+        # A Pause or Stop that switched the sound while off would leave the next
+        # play/pause switching it off.
+        first.key("XF86AudioPause")
+        turn(first, "XF86AudioPlay", True)
+        turn(second, "XF86AudioStop", False)
+        self.assertTrue(d.stream_playing(first.pid))
+        second.key("XF86AudioStop")
+        turn(second, "XF86AudioPlay", True)
+
+        # Held down, the key repeats; it stops the sound once, and starts nothing again.
+        mark = time.monotonic()
+        first.hold("XF86AudioPlay", 1.5)
+        self.wait_stream(first, False)
+        self.assertLessEqual(set(self.watch.levels(first.pid, since=mark)), {255})
+        self.assertTrue(d.stream_playing(second.pid))
+
+    def test_without_a_session_bus_the_program_works_as_ever(self):
+        """With no session bus, none named or the one named gone, the program says
+        nothing, joins no bus it might have found otherwise, and works as ever: the title
+        counts up, Space fades the sound in, Esc ends it with status 0. With none named,
+        it finds the one in the runtime folder, as the desktop's programs do."""
+        empty = os.path.join(self.out, "runtime")
+        os.makedirs(empty, mode=0o700, exist_ok=True)
+        cases = (("none named", {"DBUS_SESSION_BUS_ADDRESS": None}, empty, False),
+                 ("gone", {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={empty}/bus"}, empty, False),
+                 ("in the runtime folder", {"DBUS_SESSION_BUS_ADDRESS": None},
+                  os.environ["XDG_RUNTIME_DIR"], True))
+        for case, env, runtime, joins in cases:
+            with self.subTest(case):
+                name = case.replace(" ", "-")
+                prog = self.start(name, dict(env, XDG_RUNTIME_DIR=runtime))
+                prog.spy.wait_title(title_for(255), SWEEP)
+                self.settle(prog, 255)
+                if joins:
+                    d.MediaPlayer(self.PLAYER, START)
+                else:
+                    # Long after its first frame, which it would join at.
+                    self.assertNotIn(self.PLAYER, d.players())
+                self.switch_on(prog, 255)
+                prog.key("Escape")
+                self.assertEqual(prog.wait_exit(CLOSE), 0)
+                with open(prog.log.name, errors="replace") as log:
+                    self.assertEqual(log.read(), "")
+                prog.stop()
 
     # --- the About box -------------------------------------------------------
 

@@ -12,6 +12,7 @@
 
 #include "../unit/FakeAudioOutput.h"
 #include "../unit/FakeIndicator.h"
+#include "MediaCommandCases.h"
 #include "framework/AfxRealTime.h"
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
@@ -426,4 +427,16 @@ TEST(SleepTimer, TheLastMinuteByTheWallClockFadesToSilenceThenTheSoundGoesOff) {
     CVolumeRamp ramp(Output(), title);
     FakeIndicator indicator(elsewhere);
     CSoundSwitch(ramp, Output(), indicator).Toggle();
+}
+
+TEST(MainWindow, MediaCommandsDoWhatTheButtonDoesOrNothing) {
+    MediaCommandRun run;
+    RunMainWindow([&](CWnd& main) {
+        const auto button = reinterpret_cast<WPARAM>(main.GetDlgItem(IDC_SOUND)->m_hWnd);
+        GtkWidget* pattern = main.GetDlgItem(IDC_PATTERN)->m_hWnd->widget;
+        SendMediaCommands(
+            audioLog, run, [&](LPARAM l) { return main.SendMessage(WM_APPCOMMAND, button, l); },
+            [&] { return gtk_widget_get_visible(pattern) != FALSE; });
+    });
+    ExpectMediaCommands(run);
 }

@@ -41,6 +41,10 @@ public:
         calls.push_back("hscroll " + std::to_string(code) + " " + std::to_string(pos) +
                         (bar ? " bar" : " none"));
     }
+    void OnAppCommand(CWnd* from, UINT cmd, UINT device, UINT keys) {
+        calls.push_back("appcommand " + std::to_string(cmd) + " " + std::to_string(device) + " " +
+                        std::to_string(keys) + (from ? " from" : " none"));
+    }
     void OnRange() { calls.push_back("range"); }
     void OnClicked() { calls.push_back("clicked"); }
 
@@ -51,6 +55,7 @@ BEGIN_MESSAGE_MAP(CDerived, CBase)
 ON_WM_SYSCOMMAND()
 ON_WM_TIMER()
 ON_WM_HSCROLL()
+ON_WM_APPCOMMAND()
 ON_COMMAND_RANGE(100, 109, OnRange)
 ON_BN_CLICKED(1000, OnClicked)
 END_MESSAGE_MAP()
@@ -71,6 +76,12 @@ TEST(MessageMap, FindsTheFirstEntryUpTheChainAndUnpacksItsArguments) {
         {WM_SYSCOMMAND, 0x0013, 77, "syscommand 19 77"},
         {WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 204), 0, "hscroll 5 204 none"},
         {WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 1234, "hscroll 8 0 bar"},
+        // The command and the device from the high word, the keys held from the low one.
+        {WM_APPCOMMAND, 1234,
+         MAKELPARAM(MK_SHIFT | MK_CONTROL, APPCOMMAND_MEDIA_PLAY | FAPPCOMMAND_OEM),
+         "appcommand 46 4096 12 from"},
+        {WM_APPCOMMAND, 0, MAKELPARAM(0, APPCOMMAND_MEDIA_STOP | FAPPCOMMAND_MOUSE),
+         "appcommand 13 32768 0 none"},
         {WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0, "base ok"},
         {WM_COMMAND, MAKEWPARAM(100, BN_CLICKED), 0, "range"},
         {WM_COMMAND, MAKEWPARAM(109, BN_CLICKED), 0, "range"},
@@ -93,6 +104,10 @@ TEST(MessageMap, FindsTheFirstEntryUpTheChainAndUnpacksItsArguments) {
         } else {
             EXPECT_TRUE(handled);
             EXPECT_EQ(calls, std::vector<std::string>{c.expected});
+            // A command taken answers TRUE, as the system asks.
+            if (c.message == WM_APPCOMMAND) {
+                EXPECT_EQ(result, TRUE);
+            }
         }
     }
 }

@@ -19,19 +19,22 @@ vesk_basics    Failure, wait_until, LineReader (a child's output lines, each as 
                comes), TITLE
 vesk_servers   VolumeWatch (the server's volume of every stream), server_to_level,
                server_ctl (stop, start, pause or resume the private server, remove
-               or add its sink), destroy_stream_node
+               or add its sink), destroy_stream_node, stream_playing (whether the
+               server plays a process's stream)
 vesk_display   desktop, find_window, windows_of, window_pid, window_title,
                window_geometry, window_state, minimize, move_window, PropertySpy and
                TitleSpy (a window property's every value on X11), window_ids,
                SwayTitleSpy and sway_views (sway's windows), title_spy
 vesk_program   Program (the program under test and its window)
-vesk_input     activate, press, click, drag, WaylandSeat and wayland_seat (Wayland's
-               devices)
+vesk_input     activate, press, hold, click, drag, WaylandSeat and wayland_seat
+               (Wayland's devices)
 vesk_capture   screenshot, drawn_screenshot, load_image, crop_image, Recorder (the sink's monitor),
                write_wav, RATE
 vesk_analysis  level_to_percent, title_for, title_percent, check_steps, pattern_masks,
                pattern_box, popup_box, read_text, text_of, rms_blocks, fade_in,
                octave_levels
+vesk_media     MediaPlayer (a program's MPRIS player on the session bus), players,
+               MPRIS_ROOT and MPRIS_PLAYER (its interfaces)
 """
 
 from vesk_analysis import (check_steps, fade_in, level_to_percent, octave_levels,
@@ -43,24 +46,28 @@ from vesk_capture import (RATE, Recorder, crop_image, drawn_screenshot, load_ima
 from vesk_display import (PropertySpy, SwayTitleSpy, TitleSpy, desktop, find_window, minimize,
                           move_window, sway_views, title_spy, window_geometry, window_ids,
                           window_pid, window_state, window_title, windows_of)
-from vesk_input import WaylandSeat, activate, click, drag, press, wayland_seat
+from vesk_input import WaylandSeat, activate, click, drag, hold, press, wayland_seat
+from vesk_media import MPRIS_PLAYER, MPRIS_ROOT, MediaPlayer, players
 from vesk_program import Program
-from vesk_servers import VolumeWatch, destroy_stream_node, server_ctl, server_to_level
+from vesk_servers import (VolumeWatch, destroy_stream_node, server_ctl, server_to_level,
+                          stream_playing)
 
 __all__ = [
     # basics
     "Failure", "wait_until", "LineReader",
     # servers
-    "VolumeWatch", "server_to_level", "server_ctl", "destroy_stream_node",
+    "VolumeWatch", "server_to_level", "server_ctl", "destroy_stream_node", "stream_playing",
     # display
     "desktop", "Program", "find_window", "windows_of", "window_pid", "window_title",
     "window_geometry", "window_state", "minimize", "move_window", "PropertySpy", "TitleSpy",
     "window_ids", "SwayTitleSpy", "sway_views", "title_spy",
     # input
-    "activate", "press", "click", "drag", "WaylandSeat", "wayland_seat",
+    "activate", "press", "hold", "click", "drag", "WaylandSeat", "wayland_seat",
     # capture
     "screenshot", "drawn_screenshot", "load_image", "crop_image", "Recorder", "write_wav", "RATE",
     # analysis
     "TITLE", "level_to_percent", "title_for", "title_percent", "check_steps", "pattern_masks",
     "pattern_box", "popup_box", "read_text", "text_of", "rms_blocks", "fade_in", "octave_levels",
+    # media controls
+    "MediaPlayer", "players", "MPRIS_ROOT", "MPRIS_PLAYER",
 ]

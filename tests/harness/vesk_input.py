@@ -36,6 +36,17 @@ def press(*keys, repeat=1):
     run(*args, *keys)
 
 
+def hold(key, seconds):
+    """A key, as xdotool names it, held down for that long, as the desktop repeats it, to
+    whichever window has the focus."""
+    if on_wayland():
+        wayland_seat().hold(key, seconds)
+        return
+    run("xdotool", "keydown", key)
+    time.sleep(seconds)  # the hold is what is asked for, not a wait for something
+    run("xdotool", "keyup", key)
+
+
 def click(x, y, button=1):
     if on_wayland():
         wayland_seat().drag([(x, y)], button)
@@ -246,6 +257,17 @@ class WaylandSeat:
                     self._roundtrip()
                     # The pace of xdotool's --delay 15.
                     time.sleep(0.015)
+
+    def hold(self, key, seconds):
+        """One key held down for that long; the toolkit repeats it as it does a real
+        keyboard's."""
+        code = self._xkb.keycode(key)
+        with self._lock:
+            self._key(code, True)
+            self._roundtrip()
+            time.sleep(seconds)  # the hold is what is asked for
+            self._key(code, False)
+            self._roundtrip()
 
     # The pointer, at absolute places in the outputs' layout.
     def _move(self, x, y):

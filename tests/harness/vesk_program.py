@@ -8,12 +8,13 @@ import time
 from vesk_basics import Failure
 from vesk_display import (find_window, on_wayland, title_spy, window_geometry, window_pid,
                           window_title)
-from vesk_input import activate, press, wayland_seat
+from vesk_input import activate, hold, press, wayland_seat
 
 
 class Program:
     """The program under test, started as a user would, with no arguments; env adds to
-    the environment it inherits (GTK_THEME, say).
+    the environment it inherits (GTK_THEME, say), and takes out of it what it sets to
+    None.
 
     launcher is a command that runs exe for it, such as tests/harness/with-wine for a
     Windows exe; proc is then the launcher's process, and pid the program's own, the
@@ -26,7 +27,7 @@ class Program:
         self.out_dir = out_dir
         self.name = name
         self.launcher = list(launcher)
-        self.env = dict(os.environ, **(env or {}))
+        self.env = {k: v for k, v in dict(os.environ, **(env or {})).items() if v is not None}
         self.proc = None
         self.wid = None
         self.spy = None
@@ -62,6 +63,11 @@ class Program:
         """Keys to the program's window, which takes the focus first."""
         self.activate()
         press(*keys, repeat=repeat)
+
+    def hold(self, key, seconds):
+        """A key held down that long on the program's window, which takes the focus first."""
+        self.activate()
+        hold(key, seconds)
 
     def geometry(self):
         return window_geometry(self.wid)

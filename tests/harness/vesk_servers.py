@@ -6,6 +6,7 @@ server itself, and faults done to a program's stream from outside.
 import json
 import os
 import queue
+import re
 import subprocess
 import threading
 
@@ -37,6 +38,18 @@ def destroy_stream_node(index):
              if obj.get("type", "").endswith(":Node") and serial(obj) == str(index)]
     return bool(nodes) and subprocess.run(["pw-cli", "destroy", str(nodes[0])],
                                           capture_output=True, timeout=60).returncode == 0
+
+
+def stream_playing(pid):
+    """Whether the server plays the playback stream of a process (it is not corked);
+    None when the process has none. The stream that only files a level ("Volume") is
+    not the one that plays."""
+    for block in run("pactl", "list", "sink-inputs").split("\n\n"):
+        if (re.search(rf'application\.process\.id = "{pid}"', block) and
+                not re.search(r'media\.name = "Volume"', block)):
+            corked = re.search(r"Corked: (\w+)", block)
+            return corked is not None and corked.group(1) == "no"
+    return None
 
 
 class VolumeWatch(LineReader):

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../framework/MediaCommandCases.h"
 #include "../unit/FakeAudioOutput.h"
 #include "framework/AfxRealTime.h"
 #include "framework/CWinApp.h"
@@ -308,6 +309,21 @@ TEST(MainWindow, TheButtonTheSliderAndTheTimerDriveTheSoundAndTheTitle) {
     EXPECT_EQ(audioLog.calls,
               (std::vector<std::string>{"vol 0x00000000", "start", "stop", "vol 0x01000100",
                                         "vol 0x02000200", "vol 0xFFFFFFFF"}));
+}
+
+// The media keys' commands, which the focused control's default handling hands to the
+// dialog (the end-to-end tests send the keys): they do what the button does, or nothing,
+// and the dialog says it took them.
+TEST(MainWindow, MediaCommandsDoWhatTheButtonDoesOrNothing) {
+    MediaCommandRun run;
+    RunMainWindow([&](HWND h) {
+        const auto button = reinterpret_cast<WPARAM>(::GetDlgItem(h, IDC_SOUND));
+        const HWND pattern = ::GetDlgItem(h, IDC_PATTERN);
+        SendMediaCommands(
+            audioLog, run, [&](LPARAM l) { return ::SendMessage(h, WM_APPCOMMAND, button, l); },
+            [&] { return ::IsWindowVisible(pattern) != FALSE; });
+    });
+    ExpectMediaCommands(run);
 }
 
 // Painted while minimized, the window erases its icon's background through

@@ -444,6 +444,35 @@ class WindowsProgram(unittest.TestCase):
         prog.key("Escape")
         self.assertEqual(prog.wait_exit(CLOSE), 0)
 
+    def test_media_keys_switch_the_sound_as_the_button_does(self):
+        """The play/pause key, which Wine's X11 driver brings as WM_APPCOMMAND's play/pause,
+        fades the sound in from silence with the pattern, as the button does, and again
+        stops both; the stop key stops them, and while off does nothing. (Wine sends no
+        play or pause alone from a key: the window tests send those.)"""
+        prog = self.prog.start()
+        prog.spy.wait_title(title_for(255), SWEEP + START)
+        rec = self.record("media-keys")
+        on = time.monotonic()
+        prog.key("XF86AudioPlay")
+        self.wait_pattern(True, "on.png")
+        heard, levels = self.heard(rec, "media-keys", on + 8)
+        at_on = rec.index(on)
+        self.assertFalse(heard[:at_on].any(), "sound before the key")
+        self.check_fade(levels[at_on:], 0, 255 * 0.02)
+        prog.key("XF86AudioPlay")
+        self.wait_pattern(False, "off.png")
+        # A stop that switched the sound while off would leave the play/pause key
+        # switching it off.
+        prog.key("XF86AudioStop", "XF86AudioPlay")
+        self.wait_pattern(True, "on-again.png")
+        off = time.monotonic()
+        prog.key("XF86AudioStop")
+        self.wait_pattern(False, "stopped.png")
+        heard, _ = self.heard(rec, "stopped", off + 1.5)
+        self.assertFalse(heard[rec.index(off + 0.3):].any(), "still sounding after the stop key")
+        prog.key("Escape")
+        self.assertEqual(prog.wait_exit(CLOSE), 0)
+
     def test_escape_ends_the_program_with_status_0(self):
         prog = self.prog.start()
         prog.spy.wait_title(title_for(255), SWEEP + START)
