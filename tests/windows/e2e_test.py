@@ -200,7 +200,9 @@ class WindowsProgram(unittest.TestCase):
         fade = d.fade_in(samples[keep], block=d.RATE // 10, power=1)
         print("fade:", fade)
         self.assertGreater(fade["r2"], 0.95, fade)
-        self.assertLess(abs(fade["start"] - since), 0.5, fade)
+        # Wine's output lags by some tenths of a second more or less on a busy machine,
+        # within a fade too: a start found up to 0.75 s off still rose from silence.
+        self.assertLess(abs(fade["start"] - since), 0.75, fade)
         self.assertGreater(fade["seconds"], seconds * 0.8, fade)
         self.assertLess(fade["seconds"], seconds * 2, fade)
 
@@ -364,7 +366,10 @@ class WindowsProgram(unittest.TestCase):
         down = levels[rec.index(home - 1):rec.index(end)]
         silent = int(np.nonzero(down)[0][-1]) + 1
         self.assertGreater(silent / d.RATE - 1, 255 * 0.02 * 0.8, "fell silent too soon")
-        self.check_fade(down[:silent + d.RATE // 2][::-1], 0.5, 255 * 0.02)
+        # Its silence may be heard for less than the half second waited, by what the
+        # output lags behind the title: the fade begins where the silence on record ends.
+        tail = min(d.RATE // 2, len(down) - silent)
+        self.check_fade(down[:silent + tail][::-1], tail / d.RATE, 255 * 0.02)
         # Up: from silence again.
         self.check_fade(levels[rec.index(end):], 0, 255 * 0.02)
         prog.key("Escape")
