@@ -34,7 +34,14 @@ def destroy_stream_node(index):
     def serial(obj):
         return str(((obj.get("info") or {}).get("props") or {}).get("object.serial"))
 
-    nodes = [obj["id"] for obj in json.loads(run("pw-dump"))
+    # pw-dump prints one array more for each change of the graph while it looks.
+    text, objects, decoder = run("pw-dump"), [], json.JSONDecoder()
+    at = 0
+    while text[at:].strip():
+        at += len(text[at:]) - len(text[at:].lstrip())
+        dump, at = decoder.raw_decode(text, at)
+        objects += dump
+    nodes = [obj["id"] for obj in objects
              if obj.get("type", "").endswith(":Node") and serial(obj) == str(index)]
     return bool(nodes) and subprocess.run(["pw-cli", "destroy", str(nodes[0])],
                                           capture_output=True, timeout=60).returncode == 0
