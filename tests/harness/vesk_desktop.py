@@ -47,7 +47,6 @@ from vesk_display import (PropertySpy, SwayTitleSpy, TitleSpy, desktop, find_win
                           move_window, sway_views, title_spy, window_geometry, window_ids,
                           window_pid, window_state, window_title, windows_of)
 from vesk_input import WaylandSeat, activate, click, drag, hold, press, wayland_seat
-from vesk_media import MPRIS_PLAYER, MPRIS_ROOT, MediaPlayer, players
 from vesk_program import Program
 from vesk_servers import (VolumeWatch, destroy_stream_node, server_ctl, server_to_level,
                           stream_playing)
@@ -71,3 +70,13 @@ __all__ = [
     # media controls
     "MediaPlayer", "players", "MPRIS_ROOT", "MPRIS_PLAYER",
 ]
+
+
+def __getattr__(name):
+    # The media controls' helpers need GObject's Python bindings, which only the tests
+    # install: they load on first use, so the showcase does without.
+    if name in ("MediaPlayer", "players", "MPRIS_ROOT", "MPRIS_PLAYER"):
+        import vesk_media
+        return getattr(vesk_media, name)
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+
