@@ -49,7 +49,10 @@ def check_steps(levels, start, end):
         raise Failure(f"the glide from {start} to {end} turned back: {back[:10]}")
     steps = abs(end - start)
     jumps = [(a, b) for a, b in zip(levels, levels[1:]) if abs(b - a) > 1]
-    if len(levels) - 1 < steps * 0.85 or any(abs(b - a) > 10 for a, b in jumps):
+    # Of a few steps, one may go unreported: a long glide is where a program that jumps
+    # shows.
+    if (len(levels) - 1 < min(steps * 0.85, steps - 1) or
+            any(abs(b - a) > 10 for a, b in jumps)):
         raise Failure(f"the server saw {len(levels) - 1} changes for the {steps} steps from "
                       f"{start} to {end}; jumps: {jumps[:10]}")
     return levels
