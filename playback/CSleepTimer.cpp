@@ -2,6 +2,7 @@
 
 #include "playback/CSoundSwitch.h"
 #include "playback/CWallClock.h"
+#include "volume/CAudioOutput.h"
 #include "volume/CVolumeRamp.h"
 
 void CSleepTimer::Start(unsigned minutes, Level level) {
@@ -13,7 +14,10 @@ void CSleepTimer::Start(unsigned minutes, Level level) {
 }
 
 void CSleepTimer::Stop(Level level) {
-    if (m_fading) m_ramp.SetTarget(level);
+    if (m_fading) {
+        m_ramp.SetTarget(level);
+        m_output.SetVolumeToKeep(std::nullopt);
+    }
     m_fading = false;
     m_minutes = 0;
 }
@@ -32,6 +36,8 @@ void CSleepTimer::Tick(Level level) {
     // the target is L times the share of the minute left, rounded up.
     const std::int64_t toGo = left > 0 ? left : 0;
     m_ramp.SetTarget(static_cast<Level>((m_level * toGo + kMinute - 1) / kMinute));
+    // The fade's levels pass; the slider's is the one to come back to.
+    if (!m_fading) m_output.SetVolumeToKeep(CVolumeRamp::LevelToVolumeWord(m_level));
     m_fading = true;
     if (toGo == 0 && m_ramp.Current() == 0) SwitchOff();
 }
@@ -43,6 +49,7 @@ void CSleepTimer::SwitchOff() {
     m_minutes = 0;
     CSoundSwitch(m_ramp, m_output, m_indicator).Toggle();
     m_ramp.SetTarget(m_level);
+    m_output.SetVolumeToKeep(std::nullopt);
 }
 
 unsigned CSleepTimer::MinutesLeft() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "volume/Level.h"
 
 class CDeviceVolumeListener;
@@ -24,6 +26,10 @@ public:
     // Who is told device 0's volume when GetDeviceVolume had to answer without it; null
     // for nobody. A service that always answers in time never tells anyone.
     virtual void SetVolumeListener(CDeviceVolumeListener* /*listener*/) {}
+    // While set, the volume that a service which keeps one for the next start keeps,
+    // whatever is set meanwhile (a fade the user did not choose); none: the volumes
+    // set, as they come.
+    virtual void SetVolumeToKeep(std::optional<VolumeWord> /*word*/) {}
 
     // The platform's own service, one per process; defined by the platform backend.
     static CAudioOutput& Default();

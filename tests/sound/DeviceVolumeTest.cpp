@@ -391,6 +391,50 @@ TEST(KeptLevel, ASecondProcessFindsTheLevelKeptNotAStepAndALevelThatHeldIsKept) 
     EXPECT_EQ(ReadInANewProcess(0x40004000), Hex(0x40004000)) << "read after it was killed";
 }
 
+// A fade that the user did not choose, its steps slower than a level takes to be kept (a
+// sleep timer's at a low level): killed in it, the next start finds the level to keep;
+// once that is let go, a volume that holds is kept again.
+TEST(KeptLevel, AVolumeToKeepStandsForTheStepsSetMeanwhileUntilLetGo) {
+    struct Case {
+        const char* name;
+        bool letGo;
+        VolumeWord kept;
+    } cases[] = {{"killed in the fade", false, 0xCC00CC00},
+                 {"let go, then killed", true, 0xC800C800}};
+    Remember(0xCC00CC00);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        const pid_t fading = fork();
+        if (fading == 0) {
+            close(fds[0]);
+            CPulseAudioOutput output(Noise());
+            if (!WaitReady(output)) _exit(1);
+            output.SetVolumeToKeep(0xCC00CC00);
+            for (unsigned level = 0xCB; level >= 0xC8; --level) {
+                output.SetDeviceVolume(level * 0x01000100u);
+                RunFor(1300ms);
+            }
+            if (c.letGo) {
+                output.SetVolumeToKeep(std::nullopt);
+                RunFor(1300ms);
+            }
+            if (write(fds[1], "f", 1) != 1) _exit(1);
+            RunFor(60s);  // holds still until killed
+            _exit(0);
+        }
+        close(fds[1]);
+        char faded = 0;
+        ASSERT_EQ(read(fds[0], &faded, 1), 1) << "the fade never ended";
+        close(fds[0]);
+        EXPECT_EQ(ReadInANewProcess(c.kept), Hex(c.kept)) << "read while it runs";
+        kill(fading, SIGKILL);
+        waitpid(fading, nullptr, 0);
+        EXPECT_EQ(ReadInANewProcess(c.kept), Hex(c.kept)) << "read after it was killed";
+    }
+}
+
 TEST(NoServer, GetDeviceVolumeReadsSilenceWithinItsBound) {
     CPulseAudioOutput output(Noise());
     LateVolume late;

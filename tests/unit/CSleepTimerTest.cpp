@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,8 +155,12 @@ void Check(const Case& c) {
         if (e.what == Event::SoundOff) on = false;
         if (e.what == Event::SoundOn || e.what == Event::SoundOffAndOn) on = true;
     }
+    // What the output is to keep for the next start, half way through the last minute.
+    std::optional<std::optional<VolumeWord>> keptInTheFade;
     std::size_t next = 0;
     while (w.clock.now - w.chosen < (end + 10'000) * kMs) {
+        if (!keptInTheFade && fadeEnds != 0 && w.clock.now - w.chosen >= (fadeEnds - 30'000) * kMs)
+            keptInTheFade = w.output.ToKeep();
         for (; next < c.events.size() && c.events[next].at * 1000 * kMs <= w.clock.now - w.chosen;
              ++next) {
             w.Do(c.events[next]);
@@ -165,6 +170,7 @@ void Check(const Case& c) {
         w.Tick();
     }
     EXPECT_EQ(w.timer.Minutes(), 0u);
+    EXPECT_EQ(w.output.ToKeep(), std::nullopt) << "left keeping a level";
     EXPECT_EQ(w.ramp.Target(), c.after);
     EXPECT_EQ(w.output.Device(), CVolumeRamp::LevelToVolumeWord(c.after));
     const std::int64_t userOffs = std::count_if(c.events.begin(), c.events.end(), [](auto& e) {
@@ -181,6 +187,8 @@ void Check(const Case& c) {
     // Steady up to the last minute; in it, from the slider's level L then, L - k from k/L of the
     // minute on, each step in the tick it falls in, down to silence, and every one shown in the
     // title.
+    // The fade's steps are not what the next start should find: the slider's level is.
+    EXPECT_EQ(keptInTheFade, std::optional(std::optional(CVolumeRamp::LevelToVolumeWord(c.after))));
     const std::int64_t fadeStarts = fadeEnds - 60'000;
     std::vector<std::pair<std::int64_t, Level>> fade;
     for (const auto& step : w.Steps(fadeStarts - 10'000))

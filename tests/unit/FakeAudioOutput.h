@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,11 @@ public:
     void StartLoop() override { m_log.Add("start"); }
     void StopPlayback() override { m_log.Add("stop"); }
     void SetVolumeListener(CDeviceVolumeListener* listener) override { m_listener = listener; }
+    void SetVolumeToKeep(std::optional<VolumeWord> word) override { m_toKeep = word; }
 
     VolumeWord Device() const { return m_device; }
     CDeviceVolumeListener* Listener() const { return m_listener; }
+    std::optional<VolumeWord> ToKeep() const { return m_toKeep; }
     // What a service does when it learns the device's volume only after being asked.
     void AnswerLate(VolumeWord word) {
         m_device = word;
@@ -40,6 +43,7 @@ private:
     CallLog& m_log;
     VolumeWord m_device;
     CDeviceVolumeListener* m_listener = nullptr;
+    std::optional<VolumeWord> m_toKeep;
 };
 
 class FakeTitleView : public CTitleView {

@@ -63,6 +63,12 @@ VolumeWord BothChannels(std::uint16_t channel) {
     return static_cast<VolumeWord>(channel) | static_cast<VolumeWord>(channel) << 16;
 }
 
+// A volume as the server will read it back.
+VolumeWord AsRead(VolumeWord word) {
+    return BothChannels(CPulseAudioOutput::PulseToChannel(
+        CPulseAudioOutput::ChannelToPulse(static_cast<std::uint16_t>(word & 0xFFFF))));
+}
+
 void Unref(pa_operation* operation) {
     if (operation) pa_operation_unref(operation);
 }
@@ -390,7 +396,7 @@ gboolean CPulseAudioOutput::HoldDrawingCb(gpointer self) {
 
 void CPulseAudioOutput::SetDeviceVolume(VolumeWord word) {
     if (m_phase == Phase::Closed) return;
-    if (m_wanted && Jumps(*m_wanted, word) &&
+    if (!m_toKeep && m_wanted && Jumps(*m_wanted, word) &&
         g_get_monotonic_time() - m_changedAt >= kRestMicroseconds) {
         m_rest = WantedAsRead();
         Keep();
@@ -404,6 +410,14 @@ void CPulseAudioOutput::SetDeviceVolume(VolumeWord word) {
 
 VolumeWord CPulseAudioOutput::WantedAsRead() const {
     return BothChannels(PulseToChannel(WantedAtTheServer()));
+}
+
+void CPulseAudioOutput::SetVolumeToKeep(std::optional<VolumeWord> word) {
+    if (m_phase == Phase::Closed) return;
+    m_toKeep = word ? std::optional(AsRead(*word)) : std::nullopt;
+    if (!m_toKeep) return ArmKeep();  // the volume set, once it holds
+    m_rest = m_toKeep;
+    if (m_rest != m_kept) Keep();
 }
 
 void CPulseAudioOutput::SendVolume() {
@@ -444,7 +458,7 @@ gboolean CPulseAudioOutput::KeepCb(gpointer self) {
     if (left > 0)
         output->m_keep = g_timeout_add(static_cast<guint>(left / 1000 + 1), KeepCb, output);
     else if (output->m_wanted) {
-        output->m_rest = output->WantedAsRead();
+        output->m_rest = output->m_toKeep ? output->m_toKeep : output->WantedAsRead();
         if (output->m_rest != output->m_kept) output->Keep();
     }
     return G_SOURCE_REMOVE;
@@ -581,7 +595,7 @@ void CPulseAudioOutput::LetTheServerKeepTheLastVolume() {
     // ...and filed, also when another instance of the program filed its own meanwhile:
     // the last to close is the one kept.
     RunMainContextUntil([this] { return !Keeping(); }, deadline);
-    m_rest = WantedAsRead();
+    m_rest = m_toKeep ? m_toKeep : WantedAsRead();
     Keep();
     RunMainContextUntil([this] { return !Keeping(); }, deadline);
 }

@@ -54,6 +54,7 @@ public:
     void StartLoop() override;
     void StopPlayback() override;
     void SetVolumeListener(CDeviceVolumeListener* listener) override { m_listener = listener; }
+    void SetVolumeToKeep(std::optional<VolumeWord> word) override;
 
     // Waits, two seconds at most, until the server has confirmed the last volume set
     // and filed it under the application's name, then disconnects. Later calls do
@@ -192,7 +193,8 @@ private:
     // level the volume last rested at, to be kept.
     std::optional<VolumeWord> m_kept;
     std::optional<VolumeWord> m_rest;
-    gint64 m_changedAt = 0;  // when m_wanted last changed (µs)
+    std::optional<VolumeWord> m_toKeep;  // in place of m_wanted's, as the server reads it
+    gint64 m_changedAt = 0;              // when m_wanted last changed (µs)
     guint m_keep = 0;
 
     bool m_playing = false;  // the loop is on
