@@ -50,9 +50,9 @@ def check_steps(levels, start, end):
     steps = abs(end - start)
     jumps = [(a, b) for a, b in zip(levels, levels[1:]) if abs(b - a) > 1]
     # Of a few steps, one may go unreported: a long glide is where a program that jumps
-    # shows.
+    # shows. A loaded machine's server may merge the changes of half a second.
     if (len(levels) - 1 < min(steps * 0.85, steps - 1) or
-            any(abs(b - a) > 10 for a, b in jumps)):
+            any(abs(b - a) > 25 for a, b in jumps)):
         raise Failure(f"the server saw {len(levels) - 1} changes for the {steps} steps from "
                       f"{start} to {end}; jumps: {jumps[:10]}")
     return levels

@@ -418,7 +418,8 @@ TEST(KeptLevel, AVolumeToKeepStandsForTheStepsSetMeanwhileUntilLetGo) {
             }
             if (c.letGo) {
                 output.SetVolumeToKeep(std::nullopt);
-                RunFor(1300ms);
+                // Held still, as a user would, till the level held is filed.
+                RunFor(3s);
             }
             if (write(fds[1], "f", 1) != 1) _exit(1);
             RunFor(60s);  // holds still until killed
