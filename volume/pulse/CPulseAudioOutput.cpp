@@ -211,8 +211,9 @@ void CPulseAudioOutput::ServerInfoCb(pa_context*, const pa_server_info* info, vo
     // PipeWire's session manager, not the server, remembers stream volumes, and only
     // while the stream is still there when it gets round to it.
     if (info && info->server_name)
-        static_cast<CPulseAudioOutput*>(self)->m_serverIsPipeWire =
-            std::strstr(info->server_name, "PipeWire") != nullptr;
+        static_cast<CPulseAudioOutput*>(self)->m_server = std::strstr(info->server_name, "PipeWire")
+                                                              ? SoundServer::PipeWire
+                                                              : SoundServer::PulseAudio;
 }
 
 bool CPulseAudioOutput::OpenStream(Stream& stream, const char* name, const pa_buffer_attr* attr) {
@@ -270,7 +271,7 @@ void CPulseAudioOutput::OnStreamState(Stream& stream) {
     const pa_stream_state_t state = pa_stream_get_state(stream.stream);
     if (&stream == &m_keeper) {
         if (state == PA_STREAM_READY) {
-            m_keeper.restored = RestoredVolume(m_serverIsPipeWire);
+            m_keeper.answers.clear();
             AskVolume(m_keeper);
         } else if (!PA_STREAM_IS_GOOD(state)) {
             ReleaseStream(m_keeper);
@@ -325,12 +326,13 @@ void CPulseAudioOutput::SinkInputInfoCb(pa_context*, const pa_sink_input_info* i
 void CPulseAudioOutput::OnVolumeAnswer(Stream& stream) {
     if (&stream == &m_keeper) return OnKeeperAnswer();
     if (m_phase != Phase::Settling) return;
-    if (m_s.restored.Counts(m_s.answer, g_get_monotonic_time())) return Enter(Phase::Ready);
+    AddAnswer(m_s.answers, {m_s.answer, g_get_monotonic_time()});
+    if (RestoredVolume(m_server, m_s.answers)) return Enter(Phase::Ready);
     AskAgainSoon(m_s);
 }
 
 void CPulseAudioOutput::StartSettling() {
-    m_s.restored = RestoredVolume(m_serverIsPipeWire);
+    m_s.answers.clear();
     Fill(pa_stream_writable_size(m_s.stream));
     AskVolume(m_s);
 }
@@ -379,8 +381,8 @@ VolumeWord CPulseAudioOutput::GetDeviceVolume() {
 // server's answers and the window system's events, at a higher one, go on.
 gboolean CPulseAudioOutput::HoldDrawingCb(gpointer self) {
     auto* output = static_cast<CPulseAudioOutput*>(self);
-    if (output->IsReady() || output->m_serverIsPipeWire || !output->HasConnection() ||
-        g_get_monotonic_time() >= output->m_holdDrawingUntil) {
+    if (output->IsReady() || output->m_server == SoundServer::PipeWire ||
+        !output->HasConnection() || g_get_monotonic_time() >= output->m_holdDrawingUntil) {
         output->m_drawingHeld = 0;
         return G_SOURCE_REMOVE;
     }
@@ -459,8 +461,8 @@ void CPulseAudioOutput::Keep() {
 void CPulseAudioOutput::OnKeeperAnswer() {
     Stream& keeper = m_keeper;
     if (!keeper.levelSent) {
-        if (!keeper.restored.Counts(keeper.answer, g_get_monotonic_time()))
-            return AskAgainSoon(keeper);
+        AddAnswer(keeper.answers, {keeper.answer, g_get_monotonic_time()});
+        if (!RestoredVolume(m_server, keeper.answers)) return AskAgainSoon(keeper);
         if (keeper.answer != keeper.level) {
             keeper.levelSent = true;
             pa_cvolume volume;
@@ -474,8 +476,9 @@ void CPulseAudioOutput::OnKeeperAnswer() {
         return AskAgainSoon(keeper);  // PipeWire: not there yet
     }
     // Let go of from the main loop, not from inside libpulse's callback.
-    keeper.linger = g_timeout_add(m_serverIsPipeWire && keeper.levelSent ? kLingerMilliseconds : 0,
-                                  LingerCb, &keeper);
+    keeper.linger = g_timeout_add(
+        m_server == SoundServer::PipeWire && keeper.levelSent ? kLingerMilliseconds : 0, LingerCb,
+        &keeper);
 }
 
 void CPulseAudioOutput::LevelSetCb(pa_context*, int, void* stream) {

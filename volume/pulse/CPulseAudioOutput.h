@@ -91,7 +91,7 @@ private:
         // The last question about the volume: answered, and with which volume if any.
         bool answered = false;
         std::optional<VolumeWord> answer;
-        RestoredVolume restored;
+        std::vector<VolumeAnswer> answers;  // since it came up
         guint askAgain = 0;
 
         // The one that plays:
@@ -175,7 +175,7 @@ private:
     Phase m_phase = Phase::Disconnected;
     pa_glib_mainloop* m_mainloop = nullptr;
     pa_context* m_context = nullptr;
-    bool m_serverIsPipeWire = false;
+    SoundServer m_server = SoundServer::PulseAudio;
     Stream m_s;         // the one that plays
     Stream m_keeper;    // the one that files a level, while it does
     guint m_retry = 0;  // the one timer for a new connection or a new stream
