@@ -26,12 +26,6 @@ constexpr const char* kPassingName = "sink-input-by-application-id:io.github.ves
 constexpr VolumeWord kUnknownVolume = 0;
 // Long enough for a server that isn't stalled, short enough to pass for at once.
 constexpr gint64 kAnswerMicroseconds = 200000;
-// How long a window's first frame may wait for a new stream's volume, and at what
-// priority: below the default one of the server's and the window system's events,
-// above the toolkit's drawing.
-constexpr gint64 kHoldDrawingMicroseconds = 100000;
-constexpr gint kHoldDrawingPriority = G_PRIORITY_HIGH_IDLE;
-constexpr gulong kHoldDrawingSliceMicroseconds = 1000;
 // The end waits for the last volume to be confirmed and filed, at most this long.
 constexpr gint64 kCloseMicroseconds = 2000000;
 constexpr guint kAskAgainMilliseconds = 20;
@@ -111,7 +105,8 @@ void CPulseAudioOutput::Enter(Phase phase) {
     m_phase = phase;
     switch (phase) {
         case Phase::Closed:
-            for (guint* source : {&m_retry, &m_drawingHeld, &m_keep}) {
+            m_drawingHold.Cancel();
+            for (guint* source : {&m_retry, &m_keep}) {
                 if (*source != 0) g_source_remove(*source);
                 *source = 0;
             }
@@ -363,10 +358,7 @@ VolumeWord CPulseAudioOutput::GetDeviceVolume() {
         // Not known yet, but PulseAudio answers a new stream within a few ms, about as
         // soon as a window shows: hold back its first frame for it a moment.
         m_tellListener = true;
-        if (m_drawingHeld == 0) {
-            m_holdDrawingUntil = g_get_monotonic_time() + kHoldDrawingMicroseconds;
-            m_drawingHeld = g_idle_add_full(kHoldDrawingPriority, HoldDrawingCb, this, nullptr);
-        }
+        m_drawingHold.Start();
         return kUnknownVolume;
     }
     // Settled: this answer, or the one before if this one is slow.
@@ -375,19 +367,6 @@ VolumeWord CPulseAudioOutput::GetDeviceVolume() {
     RunMainContextUntil([this] { return m_s.answered || !IsReady(); },
                         g_get_monotonic_time() + kAnswerMicroseconds);
     return m_s.answer.value_or(before.value_or(kUnknownVolume));
-}
-
-// Ready while it holds, so that the toolkit's drawing, at a lower priority, waits; the
-// server's answers and the window system's events, at a higher one, go on.
-gboolean CPulseAudioOutput::HoldDrawingCb(gpointer self) {
-    auto* output = static_cast<CPulseAudioOutput*>(self);
-    if (output->IsReady() || output->m_server == SoundServer::PipeWire ||
-        !output->HasConnection() || g_get_monotonic_time() >= output->m_holdDrawingUntil) {
-        output->m_drawingHeld = 0;
-        return G_SOURCE_REMOVE;
-    }
-    g_usleep(kHoldDrawingSliceMicroseconds);  // nothing else is ready: don't spin
-    return G_SOURCE_CONTINUE;
 }
 
 void CPulseAudioOutput::SetDeviceVolume(VolumeWord word) {

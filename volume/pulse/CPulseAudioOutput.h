@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "volume/CAudioOutput.h"
+#include "volume/pulse/CDrawingHold.h"
 #include "volume/pulse/RestoredVolume.h"
 
 // Device 0 on a PulseAudio-compatible server: this program's own playback stream on
@@ -166,7 +167,6 @@ private:
     static gboolean AskAgainCb(gpointer self);
     static gboolean LingerCb(gpointer self);
     static gboolean RetryCb(gpointer self);
-    static gboolean HoldDrawingCb(gpointer self);
     static gboolean KeepCb(gpointer self);
 
     pa_sample_spec m_spec{};
@@ -183,8 +183,9 @@ private:
     // GetDeviceVolume answered without the volume: the listener gets the settled one.
     bool m_tellListener = false;
     CDeviceVolumeListener* m_listener = nullptr;
-    guint m_drawingHeld = 0;  // the first frame waits for the answer until:
-    gint64 m_holdDrawingUntil = 0;
+    // The first frame waits for PulseAudio's answer; PipeWire's comes much later.
+    CDrawingHold m_drawingHold{
+        [this] { return IsReady() || m_server == SoundServer::PipeWire || !HasConnection(); }};
 
     std::optional<VolumeWord> m_wanted;  // none is sent before the first SetDeviceVolume
     bool m_volumeUnsent = false;         // m_wanted still waits for a ready stream
