@@ -17,24 +17,15 @@
 #include "volume/pulse/CDrawingHold.h"
 #include "volume/pulse/RestoredVolume.h"
 
-// Device 0 on a PulseAudio-compatible server: this program's own playback stream on
-// the default sink. The server remembers the stream's volume per application, so the
-// stream is connected without a volume and with no media role, and stays corked while
-// the sound is off. Everything runs on the default GMainContext: callbacks arrive on
-// the UI thread.
-//
-// The server would remember every step of a glide, so that a program killed half-way
-// through one, or a second one started meanwhile, would find the step and not the
-// level chosen. So the stream's volumes are filed under a name beside the
-// application's, and a level is filed under the application's on purpose: once a
-// volume has held still a moment, and at the end, so that the last instance to close
-// is the one kept.
-//
-// Nothing the server does ends the service or silences it for good. A stream that
-// fails or is killed is made anew on the same connection, at once if it had been up,
-// else on the retry timer (no sink to play to, say); when the server is missing or
-// goes away the service retries on the same timer. Once back it re-applies the last
-// volume and resumes a loop that was on.
+// Device 0 on a PulseAudio-compatible server; libpulse on the default GMainContext, so
+// callbacks arrive on the UI thread.
+// - Plays through one stream of ours on the default sink, corked while the sound is off.
+// - Connects it with no volume and no media role: the server gives it the one it keeps.
+// - Files its volumes under a name of their own, so that no step of a glide is kept.
+// - Keeps a level that held a moment, and the last, by a short-lived second stream.
+// - Makes a failed stream anew at once if it had been up, else on the retry timer.
+// - Retries a server missing or gone on the same timer.
+// - Once back, sets the last volume again and resumes a loop that was on.
 class CPulseAudioOutput final : public CAudioOutput {
 public:
     // wave: a RIFF WAVE image that outlives the service; if it can't be parsed the
