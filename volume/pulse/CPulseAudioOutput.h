@@ -41,16 +41,17 @@ public:
     // service closes first, so that a volume the program never knew is never
     // overwritten. Meanwhile the toolkit's drawing waits a moment at most, so that a
     // window shown now has the volume in its first frame; PipeWire's comes much later
-    // and isn't waited for. Once settled, reads the volume afresh.
+    // and isn't waited for. Once settled, reads the volume afresh, running the main loop
+    // for the answer, 0.2 s at most.
     VolumeWord GetDeviceVolume() override;
     void SetDeviceVolume(VolumeWord word) override;
     void StartLoop() override;
     void StopPlayback() override;
     void SetVolumeListener(CDeviceVolumeListener* listener) override { m_listener = listener; }
 
-    // Waits, two seconds at most, until the server has confirmed the last volume set
-    // and filed it under the application's name, then disconnects. Later calls do
-    // nothing. The destructor calls it.
+    // Runs the main loop, two seconds at most, until the server has confirmed the last
+    // volume set and filed it under the application's name, then disconnects. Later calls
+    // do nothing. The destructor calls it.
     void Close();
 
     // True once the stream is up and has settled at the volume the server gave it: from
