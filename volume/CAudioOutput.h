@@ -16,6 +16,7 @@ public:
     // Device 0's present volume. A service that will know it only later answers 0
     // (silent) for now, so that a ramp started from it writes nothing, and tells the
     // listener once it knows.
+    // It may run the main loop inside itself a moment: other callbacks can run meanwhile.
     virtual VolumeWord GetDeviceVolume() = 0;
     // Takes effect at once, also on sound already playing.
     virtual void SetDeviceVolume(VolumeWord word) = 0;
@@ -36,5 +37,6 @@ public:
     // Ends the platform's service, if Default() made it, while the program still runs:
     // the sound stops and the last volume set reaches the device. Later calls on it do
     // nothing. The framework's entry calls it once the application's run is over.
+    // It may run the main loop inside itself, two seconds at most, waiting on the device.
     static void CloseDefault();
 };

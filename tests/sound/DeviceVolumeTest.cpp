@@ -15,6 +15,7 @@
 #include "tests/sound/PulseObserver.h"
 #include "volume/CDeviceVolumeListener.h"
 #include "volume/pulse/CPulseAudioOutput.h"
+#include "volume/pulse/PulseVolume.h"
 
 using namespace std::chrono_literals;
 
@@ -272,8 +273,7 @@ TEST(DeviceVolume, AServerThatAnswersLateHasItsVolumeToldAndKept) {
             // And the stream still has it: nothing was sent in its place.
             PulseObserver observer;
             const auto stream = observer.WaitForStream([](const auto&) { return true; });
-            if (!stream || stream->volume.empty() ||
-                CPulseAudioOutput::PulseToChannel(stream->volume[0]) != 0x3300)
+            if (!stream || stream->volume.empty() || PulseToChannel(stream->volume[0]) != 0x3300)
                 return std::string("changed");
             return Hex(*late.word);
         });

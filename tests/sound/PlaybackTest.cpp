@@ -20,6 +20,7 @@
 #include "volume/CTitleView.h"
 #include "volume/CVolumeRamp.h"
 #include "volume/pulse/CPulseAudioOutput.h"
+#include "volume/pulse/PulseVolume.h"
 
 using namespace std::chrono_literals;
 
@@ -65,8 +66,7 @@ std::optional<Heard> HeardFromItsFirstSample(MonitorRecorder& after,
     const auto capture = after.Samples();
     const auto match = Locate(capture, recording, 0, 0, sinceAt + Samples(within));
     if (!match || match->correlation < 0.9) return std::nullopt;
-    const double expected =
-        20 * std::log10(pa_sw_volume_to_linear(CPulseAudioOutput::ChannelToPulse(level & 0xFFFF)));
+    const double expected = 20 * std::log10(pa_sw_volume_to_linear(ChannelToPulse(level & 0xFFFF)));
     return Heard{(static_cast<double>(match->at) - sinceAt) / kRate * 1000,
                  GainDb(capture, match->at, recording, 0, static_cast<std::size_t>(Samples(500ms))),
                  expected};
@@ -254,8 +254,7 @@ TEST_F(PlaybackTest, FadeInIsSilentFirstThenFollowsTheCubicCurve) {
             if (length < 100 || from + length > capture.size()) continue;
             if (LevelDbfs(capture, from, length) < -50) continue;
             const Level level = glide.steps[k].level;
-            const pa_volume_t volume =
-                CPulseAudioOutput::ChannelToPulse(static_cast<std::uint16_t>(level * 0x0100));
+            const pa_volume_t volume = ChannelToPulse(static_cast<std::uint16_t>(level * 0x0100));
             const double expected = 20 * std::log10(pa_sw_volume_to_linear(volume));
             const double got =
                 GainDb(capture, from, recording,
@@ -325,8 +324,9 @@ TEST_F(PlaybackTest, AVolumeSetWhilePlayingIsHeardLongBeforeTheBufferPlaysOut) {
     };
     Change changes[] = {{0x40004000}, {0xFFFFFFFF}, {0x80008000}};
     for (Change& c : changes)
-        c.gainDb = 20 * std::log10(pa_sw_volume_to_linear(
-                            CPulseAudioOutput::ChannelToPulse(static_cast<std::uint16_t>(c.to))));
+        c.gainDb =
+            20 *
+            std::log10(pa_sw_volume_to_linear(ChannelToPulse(static_cast<std::uint16_t>(c.to))));
     auto now = [&] { return recorder.PositionAt(g_get_monotonic_time()); };
     output.SetDeviceVolume(0xFFFFFFFF);
     const double on = now();
@@ -479,8 +479,7 @@ TEST(StreamLost, TheLoopIsHeardAgainAtItsLevel) {
                                                  static_cast<std::size_t>(Samples(1000ms)));
                 const double loopDb = LevelDbfs(recording, 0, recording.size());
                 const double expected =
-                    20 * std::log10(pa_sw_volume_to_linear(
-                             CPulseAudioOutput::ChannelToPulse(level & 0xFFFF)));
+                    20 * std::log10(pa_sw_volume_to_linear(ChannelToPulse(level & 0xFFFF)));
                 EXPECT_NEAR(heardDb - loopDb, expected, 1.5) << "not at the level set";
                 output->Close();
                 continue;

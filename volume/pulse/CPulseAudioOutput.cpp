@@ -8,6 +8,7 @@
 #include "volume/CDeviceVolumeListener.h"
 #include "volume/CWaveImage.h"
 #include "volume/pulse/MainContextWait.h"
+#include "volume/pulse/PulseVolume.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ constexpr const char* kAppName = "Vesk Noise";
 constexpr const char* kAppId = "io.github.vesknoise.VeskNoise";
 constexpr const char* kIconName = "vesk-noise";
 constexpr const char* kStreamName = "Noise";
-// The stream that files a level for a moment, playing nothing.
-constexpr const char* kKeeperName = "Volume";
 // Where the servers file a stream's volume: PulseAudio under the stream's restore id,
 // WirePlumber under its application id rather than its name, if it has one. Neither
 // takes a property away once given.
@@ -26,18 +25,8 @@ constexpr const char* kPassingName = "sink-input-by-application-id:io.github.ves
 constexpr VolumeWord kUnknownVolume = 0;
 // Long enough for a server that isn't stalled, short enough to pass for at once.
 constexpr gint64 kAnswerMicroseconds = 200000;
-// How long a window's first frame may wait for a new stream's volume, and at what
-// priority: below the default one of the server's and the window system's events,
-// above the toolkit's drawing.
-constexpr gint64 kHoldDrawingMicroseconds = 100000;
-constexpr gint kHoldDrawingPriority = G_PRIORITY_HIGH_IDLE;
-constexpr gulong kHoldDrawingSliceMicroseconds = 1000;
 // The end waits for the last volume to be confirmed and filed, at most this long.
 constexpr gint64 kCloseMicroseconds = 2000000;
-constexpr guint kAskAgainMilliseconds = 20;
-// PipeWire confirms a volume before its session manager, which does the remembering,
-// has taken it.
-constexpr guint kLingerMilliseconds = 300;
 constexpr guint kRetryMilliseconds = 500;
 // A glide steps a level every 20 ms: a volume that has held for a second is a level it
 // rests at, and so is one held for a few ticks that a jump leaves (the silence that
@@ -59,14 +48,9 @@ bool Jumps(VolumeWord from, VolumeWord to) {
     return a - b > 1 || b - a > 1;
 }
 
-VolumeWord BothChannels(std::uint16_t channel) {
-    return static_cast<VolumeWord>(channel) | static_cast<VolumeWord>(channel) << 16;
-}
-
 // A volume as the server will read it back.
 VolumeWord AsRead(VolumeWord word) {
-    return BothChannels(CPulseAudioOutput::PulseToChannel(
-        CPulseAudioOutput::ChannelToPulse(static_cast<std::uint16_t>(word & 0xFFFF))));
+    return BothChannels(PulseToChannel(ChannelToPulse(static_cast<std::uint16_t>(word & 0xFFFF))));
 }
 
 void Unref(pa_operation* operation) {
@@ -74,17 +58,6 @@ void Unref(pa_operation* operation) {
 }
 
 }  // namespace
-
-pa_volume_t CPulseAudioOutput::ChannelToPulse(std::uint16_t channel) {
-    const std::uint64_t scaled = std::uint64_t{channel} * PA_VOLUME_NORM;
-    return static_cast<pa_volume_t>((scaled + 0xFFFF / 2) / 0xFFFF);
-}
-
-std::uint16_t CPulseAudioOutput::PulseToChannel(pa_volume_t volume) {
-    if (volume >= PA_VOLUME_NORM) return 0xFFFF;
-    const std::uint64_t scaled = std::uint64_t{volume} * 0xFFFF;
-    return static_cast<std::uint16_t>((scaled + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM);
-}
 
 CPulseAudioOutput::CPulseAudioOutput(std::span<const std::uint8_t> wave) {
     m_spec = {PA_SAMPLE_S16LE, 44100, 1};
@@ -97,7 +70,6 @@ CPulseAudioOutput::CPulseAudioOutput(std::span<const std::uint8_t> wave) {
             m_data = image->Data().first(image->Data().size() / frame * frame);
         }
     }
-    m_s.owner = m_keeper.owner = this;
     m_mainloop = pa_glib_mainloop_new(nullptr);
     Enter(Phase::Connecting);
 }
@@ -108,16 +80,18 @@ CPulseAudioOutput::~CPulseAudioOutput() {
 
 void CPulseAudioOutput::Enter(Phase phase) {
     if (phase < Phase::StreamStarting) {
-        ReleaseStream(m_s);
+        m_stream.Release();
+        m_play = {};
         m_volumeUnsent = m_wanted.has_value();
     }
-    if (phase < Phase::NoStream) ReleaseStream(m_keeper);
+    if (phase < Phase::NoStream) m_keeper.Stop();
     if (phase < Phase::Connecting) ReleaseConnection();
     const Phase from = m_phase;
     m_phase = phase;
     switch (phase) {
         case Phase::Closed:
-            for (guint* source : {&m_retry, &m_drawingHeld, &m_keep}) {
+            m_drawingHold.Cancel();
+            for (guint* source : {&m_retry, &m_keep}) {
                 if (*source != 0) g_source_remove(*source);
                 *source = 0;
             }
@@ -148,7 +122,7 @@ void CPulseAudioOutput::Enter(Phase phase) {
             attr.minreq =
                 static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestMicroseconds, &m_spec));
             attr.fragsize = static_cast<std::uint32_t>(-1);
-            if (!OpenStream(m_s, kStreamName, &attr)) Enter(Phase::NoStream);
+            if (!m_stream.Open(m_context, kStreamName, m_spec, &attr, true)) Enter(Phase::NoStream);
             break;
         }
         case Phase::Settling:
@@ -217,137 +191,45 @@ void CPulseAudioOutput::ServerInfoCb(pa_context*, const pa_server_info* info, vo
     // PipeWire's session manager, not the server, remembers stream volumes, and only
     // while the stream is still there when it gets round to it.
     if (info && info->server_name)
-        static_cast<CPulseAudioOutput*>(self)->m_serverIsPipeWire =
-            std::strstr(info->server_name, "PipeWire") != nullptr;
+        static_cast<CPulseAudioOutput*>(self)->m_server = std::strstr(info->server_name, "PipeWire")
+                                                              ? SoundServer::PipeWire
+                                                              : SoundServer::PulseAudio;
 }
 
-bool CPulseAudioOutput::OpenStream(Stream& stream, const char* name, const pa_buffer_attr* attr) {
-    // No volume at connect, no media role and no application id: each would replace
-    // the volume the server keeps for this application, which it gives the new stream.
-    stream.stream = pa_stream_new(m_context, name, &m_spec, nullptr);
-    if (!stream.stream) return false;
-    pa_stream_set_state_callback(stream.stream, StreamStateCb, &stream);
-    if (&stream == &m_s) pa_stream_set_write_callback(stream.stream, StreamWriteCb, &stream);
-    if (pa_stream_connect_playback(stream.stream, nullptr, attr, PA_STREAM_START_CORKED, nullptr,
-                                   nullptr) < 0) {
-        ReleaseStream(stream);
-        return false;
-    }
-    return true;
-}
-
-void CPulseAudioOutput::ReleaseStream(Stream& stream) {
-    if (stream.stream) {
-        // A stream that failed keeps its callbacks, and libpulse may still call them as
-        // it lets go of it: they find it is no longer this one.
-        pa_stream_set_state_callback(stream.stream, nullptr, nullptr);
-        pa_stream_set_write_callback(stream.stream, nullptr, nullptr);
-        if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream.stream)))
-            pa_stream_disconnect(stream.stream);
-        pa_stream_unref(stream.stream);
-    }
-    for (pa_operation* operation : stream.operations) {
-        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-            pa_operation_cancel(operation);
-        pa_operation_unref(operation);
-    }
-    for (guint source : {stream.askAgain, stream.linger})
-        if (source != 0) g_source_remove(source);
-    stream = Stream{};
-    stream.owner = this;
-}
-
-void CPulseAudioOutput::Track(Stream& stream, pa_operation* operation) {
-    if (!operation) return;
-    std::erase_if(stream.operations, [](pa_operation* op) {
-        if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) return false;
-        pa_operation_unref(op);
-        return true;
-    });
-    stream.operations.push_back(operation);
-}
-
-void CPulseAudioOutput::StreamStateCb(pa_stream* p, void* stream) {
-    auto& s = *static_cast<Stream*>(stream);
-    if (p == s.stream) s.owner->OnStreamState(s);
-}
-
-void CPulseAudioOutput::OnStreamState(Stream& stream) {
-    const pa_stream_state_t state = pa_stream_get_state(stream.stream);
-    if (&stream == &m_keeper) {
-        if (state == PA_STREAM_READY) {
-            m_keeper.restored = RestoredVolume(m_serverIsPipeWire);
-            AskVolume(m_keeper);
-        } else if (!PA_STREAM_IS_GOOD(state)) {
-            ReleaseStream(m_keeper);
-            if (m_rest != m_kept) ArmKeep();  // again in a moment
-        }
-        return;
-    }
+void CPulseAudioOutput::OnStreamState(pa_stream_state_t state) {
     if (state == PA_STREAM_READY) Enter(Phase::Settling);
     // Killed, its sink gone, or no sink at all; the connection may be fine.
     if (!PA_STREAM_IS_GOOD(state)) Enter(Phase::NoStream);
 }
 
-void CPulseAudioOutput::AskVolume(Stream& stream) {
-    stream.answered = false;
-    stream.answer.reset();
-    pa_operation* op = pa_context_get_sink_input_info(m_context, pa_stream_get_index(stream.stream),
-                                                      SinkInputInfoCb, &stream);
-    if (op) return Track(stream, op);
+void CPulseAudioOutput::AskVolume() {
     // Not to be asked: take it as it is.
-    stream.answered = true;
-    if (&stream == &m_keeper)
-        ReleaseStream(m_keeper);
-    else if (m_phase == Phase::Settling)
-        Enter(Phase::Ready);
+    if (!m_stream.AskVolume() && m_phase == Phase::Settling) Enter(Phase::Ready);
 }
 
-void CPulseAudioOutput::AskAgainSoon(Stream& stream) {
-    if (stream.askAgain == 0)
-        stream.askAgain = g_timeout_add(kAskAgainMilliseconds, AskAgainCb, &stream);
+void CPulseAudioOutput::OnAskAgain() {
+    if (m_phase == Phase::Settling) AskVolume();
 }
 
-gboolean CPulseAudioOutput::AskAgainCb(gpointer stream) {
-    auto& s = *static_cast<Stream*>(stream);
-    s.askAgain = 0;
-    if (&s == &s.owner->m_keeper || s.owner->m_phase == Phase::Settling) s.owner->AskVolume(s);
-    return G_SOURCE_REMOVE;
-}
-
-void CPulseAudioOutput::SinkInputInfoCb(pa_context*, const pa_sink_input_info* info, int eol,
-                                        void* stream) {
-    auto& s = *static_cast<Stream*>(stream);
-    if (eol != 0) {
-        s.answered = true;
-        s.owner->OnVolumeAnswer(s);
-        return;
-    }
-    // A server may answer for a stream it hasn't given a volume yet.
-    if (!info || info->volume.channels == 0 || !pa_cvolume_valid(&info->volume)) return;
-    s.answer = BothChannels(PulseToChannel(pa_cvolume_max(&info->volume)));
-}
-
-void CPulseAudioOutput::OnVolumeAnswer(Stream& stream) {
-    if (&stream == &m_keeper) return OnKeeperAnswer();
+void CPulseAudioOutput::OnVolumeAnswer() {
     if (m_phase != Phase::Settling) return;
-    if (m_s.restored.Counts(m_s.answer, g_get_monotonic_time())) return Enter(Phase::Ready);
-    AskAgainSoon(m_s);
+    if (m_stream.Restored(m_server, g_get_monotonic_time())) return Enter(Phase::Ready);
+    m_stream.AskAgainSoon();
 }
 
 void CPulseAudioOutput::StartSettling() {
-    m_s.restored = RestoredVolume(m_serverIsPipeWire);
-    Fill(pa_stream_writable_size(m_s.stream));
-    AskVolume(m_s);
+    Fill(pa_stream_writable_size(m_stream.Get()));
+    AskVolume();
 }
 
 void CPulseAudioOutput::OnSettled() {
     // A new stream has what the server keeps for the application.
-    if (m_s.answer) m_kept = m_s.answer;
+    const std::optional<VolumeWord> answer = m_stream.Answer();
+    if (answer) m_kept = answer;
     // Told first, so that a volume set in answer takes the place of one that waited.
-    if (m_tellListener && m_s.answer) {
+    if (m_tellListener && answer) {
         m_tellListener = false;
-        if (m_listener) m_listener->OnDeviceVolume(*m_s.answer);
+        if (m_listener) m_listener->OnDeviceVolume(*answer);
     }
     if (m_volumeUnsent) {
         SendVolume();
@@ -356,8 +238,8 @@ void CPulseAudioOutput::OnSettled() {
     // A loop that was on before the stream went resumes from its first sample, once
     // the level it must play at is confirmed. One switched on while the stream settled
     // still owes what the server asked for at its start.
-    Fill(pa_stream_writable_size(m_s.stream));
-    m_s.uncorkAfter = m_s.sent;
+    Fill(pa_stream_writable_size(m_stream.Get()));
+    m_play.uncorkAfter = m_play.sent;
     UpdateCork();
 }
 
@@ -367,31 +249,15 @@ VolumeWord CPulseAudioOutput::GetDeviceVolume() {
         // Not known yet, but PulseAudio answers a new stream within a few ms, about as
         // soon as a window shows: hold back its first frame for it a moment.
         m_tellListener = true;
-        if (m_drawingHeld == 0) {
-            m_holdDrawingUntil = g_get_monotonic_time() + kHoldDrawingMicroseconds;
-            m_drawingHeld = g_idle_add_full(kHoldDrawingPriority, HoldDrawingCb, this, nullptr);
-        }
+        m_drawingHold.Start();
         return kUnknownVolume;
     }
     // Settled: this answer, or the one before if this one is slow.
-    const std::optional<VolumeWord> before = m_s.answer;
-    AskVolume(m_s);
-    RunMainContextUntil([this] { return m_s.answered || !IsReady(); },
+    const std::optional<VolumeWord> before = m_stream.Answer();
+    AskVolume();
+    RunMainContextUntil([this] { return m_stream.Answered() || !IsReady(); },
                         g_get_monotonic_time() + kAnswerMicroseconds);
-    return m_s.answer.value_or(before.value_or(kUnknownVolume));
-}
-
-// Ready while it holds, so that the toolkit's drawing, at a lower priority, waits; the
-// server's answers and the window system's events, at a higher one, go on.
-gboolean CPulseAudioOutput::HoldDrawingCb(gpointer self) {
-    auto* output = static_cast<CPulseAudioOutput*>(self);
-    if (output->IsReady() || output->m_serverIsPipeWire || !output->HasConnection() ||
-        g_get_monotonic_time() >= output->m_holdDrawingUntil) {
-        output->m_drawingHeld = 0;
-        return G_SOURCE_REMOVE;
-    }
-    g_usleep(kHoldDrawingSliceMicroseconds);  // nothing else is ready: don't spin
-    return G_SOURCE_CONTINUE;
+    return m_stream.Answer().value_or(before.value_or(kUnknownVolume));
 }
 
 void CPulseAudioOutput::SetDeviceVolume(VolumeWord word) {
@@ -422,29 +288,31 @@ void CPulseAudioOutput::SetVolumeToKeep(std::optional<VolumeWord> word) {
 
 void CPulseAudioOutput::SendVolume() {
     m_volumeUnsent = false;
-    if (!m_s.passing) {
+    if (!m_play.passing) {
         // From now on this stream's volumes are filed beside the kept one: the server
         // takes requests in order, so this comes before the first.
         pa_proplist* props = pa_proplist_new();
         pa_proplist_sets(props, PA_PROP_APPLICATION_ID, kAppId);
         pa_proplist_sets(props, kRestoreId, kPassingName);
-        Unref(pa_stream_proplist_update(m_s.stream, PA_UPDATE_REPLACE, props, nullptr, nullptr));
+        Unref(
+            pa_stream_proplist_update(m_stream.Get(), PA_UPDATE_REPLACE, props, nullptr, nullptr));
         pa_proplist_free(props);
-        m_s.passing = true;
+        m_play.passing = true;
     }
     pa_cvolume volume;
     pa_cvolume_set(&volume, m_spec.channels, WantedAtTheServer());
-    if (pa_operation* op = pa_context_set_sink_input_volume(
-            m_context, pa_stream_get_index(m_s.stream), &volume, VolumeSetCb, &m_s)) {
-        ++m_s.sent;
-        Track(m_s, op);
+    // Cancelled with the stream: a confirmation is always of this one's.
+    if (pa_operation* op = pa_context_set_sink_input_volume(m_context, m_stream.Index(), &volume,
+                                                            VolumeSetCb, this)) {
+        ++m_play.sent;
+        m_stream.Track(op);
     }
 }
 
-void CPulseAudioOutput::VolumeSetCb(pa_context*, int, void* stream) {
-    auto& s = *static_cast<Stream*>(stream);
-    ++s.confirmed;
-    s.owner->UpdateCork();
+void CPulseAudioOutput::VolumeSetCb(pa_context*, int, void* self) {
+    auto* output = static_cast<CPulseAudioOutput*>(self);
+    ++output->m_play.confirmed;
+    output->UpdateCork();
 }
 
 void CPulseAudioOutput::ArmKeep() {
@@ -466,52 +334,18 @@ gboolean CPulseAudioOutput::KeepCb(gpointer self) {
 
 void CPulseAudioOutput::Keep() {
     // Only a volume set knowing what the server kept may replace it.
-    if (m_phase < Phase::NoStream || Keeping() || m_tellListener || !m_rest) return;
-    if (OpenStream(m_keeper, kKeeperName, nullptr)) m_keeper.level = *m_rest;
+    if (m_phase < Phase::NoStream || m_keeper.Busy() || m_tellListener || !m_rest) return;
+    m_keeper.Start(m_context, *m_rest);
 }
 
-void CPulseAudioOutput::OnKeeperAnswer() {
-    Stream& keeper = m_keeper;
-    if (!keeper.levelSent) {
-        if (!keeper.restored.Counts(keeper.answer, g_get_monotonic_time()))
-            return AskAgainSoon(keeper);
-        if (keeper.answer != keeper.level) {
-            keeper.levelSent = true;
-            pa_cvolume volume;
-            pa_cvolume_set(&volume, m_spec.channels,
-                           ChannelToPulse(static_cast<std::uint16_t>(keeper.level & 0xFFFF)));
-            return Track(keeper, pa_context_set_sink_input_volume(
-                                     m_context, pa_stream_get_index(keeper.stream), &volume,
-                                     LevelSetCb, &keeper));
-        }
-    } else if (keeper.answer != keeper.level) {
-        return AskAgainSoon(keeper);  // PipeWire: not there yet
-    }
-    // Let go of from the main loop, not from inside libpulse's callback.
-    keeper.linger = g_timeout_add(m_serverIsPipeWire && keeper.levelSent ? kLingerMilliseconds : 0,
-                                  LingerCb, &keeper);
-}
-
-void CPulseAudioOutput::LevelSetCb(pa_context*, int, void* stream) {
-    // Read back: PipeWire confirms before the stream has it.
-    auto& keeper = *static_cast<Stream*>(stream);
-    keeper.owner->AskVolume(keeper);
-}
-
-gboolean CPulseAudioOutput::LingerCb(gpointer stream) {
-    auto& keeper = *static_cast<Stream*>(stream);
-    CPulseAudioOutput& output = *keeper.owner;
-    keeper.linger = 0;
-    output.m_kept = keeper.level;
-    output.ReleaseStream(keeper);
+void CPulseAudioOutput::OnKept(VolumeWord level) {
+    m_kept = level;
     // One that came to rest meanwhile.
-    if (output.m_rest != output.m_kept) output.Keep();
-    return G_SOURCE_REMOVE;
+    if (m_rest != m_kept) Keep();
 }
 
-void CPulseAudioOutput::StreamWriteCb(pa_stream* p, std::size_t bytes, void* stream) {
-    auto& s = *static_cast<Stream*>(stream);
-    if (p == s.stream) s.owner->Fill(bytes);
+void CPulseAudioOutput::OnKeeperLost() {
+    if (m_rest != m_kept) ArmKeep();  // again in a moment
 }
 
 void CPulseAudioOutput::Fill(std::size_t bytes) {
@@ -521,11 +355,11 @@ void CPulseAudioOutput::Fill(std::size_t bytes) {
     const std::size_t frame = pa_frame_size(&m_spec);
     bytes -= bytes % frame;
     while (bytes > 0) {
-        const std::size_t chunk = std::min(bytes, m_data.size() - m_s.position);
-        if (pa_stream_write(m_s.stream, m_data.data() + m_s.position, chunk, nullptr, 0,
+        const std::size_t chunk = std::min(bytes, m_data.size() - m_play.position);
+        if (pa_stream_write(m_stream.Get(), m_data.data() + m_play.position, chunk, nullptr, 0,
                             PA_SEEK_RELATIVE) < 0)
             return;
-        m_s.position = (m_s.position + chunk) % m_data.size();
+        m_play.position = (m_play.position + chunk) % m_data.size();
         bytes -= chunk;
     }
 }
@@ -538,8 +372,8 @@ void CPulseAudioOutput::StartLoop() {
     // before this call (the ramp's silence) has reached the server.
     CorkAndRewind();
     // What the server asked for while the loop was off is still owed.
-    Fill(pa_stream_writable_size(m_s.stream));
-    m_s.uncorkAfter = m_s.sent;
+    Fill(pa_stream_writable_size(m_stream.Get()));
+    m_play.uncorkAfter = m_play.sent;
     UpdateCork();
 }
 
@@ -550,19 +384,19 @@ void CPulseAudioOutput::StopPlayback() {
 }
 
 void CPulseAudioOutput::CorkAndRewind() {
-    if (!m_s.corked) {
-        Unref(pa_stream_cork(m_s.stream, 1, nullptr, nullptr));
-        m_s.corked = true;
+    if (!m_play.corked) {
+        Unref(pa_stream_cork(m_stream.Get(), 1, nullptr, nullptr));
+        m_play.corked = true;
     }
     // Drop what is buffered; the refill the server asks for starts at the first sample.
-    Unref(pa_stream_flush(m_s.stream, nullptr, nullptr));
-    m_s.position = 0;
+    Unref(pa_stream_flush(m_stream.Get(), nullptr, nullptr));
+    m_play.position = 0;
 }
 
 void CPulseAudioOutput::UpdateCork() {
-    if (!IsReady() || !m_playing || !m_s.corked || m_s.confirmed < m_s.uncorkAfter) return;
-    Unref(pa_stream_cork(m_s.stream, 0, nullptr, nullptr));
-    m_s.corked = false;
+    if (!IsReady() || !m_playing || !m_play.corked || m_play.confirmed < m_play.uncorkAfter) return;
+    Unref(pa_stream_cork(m_stream.Get(), 0, nullptr, nullptr));
+    m_play.corked = false;
 }
 
 void CPulseAudioOutput::Close() {
@@ -594,8 +428,8 @@ void CPulseAudioOutput::LetTheServerKeepTheLastVolume() {
     RunMainContextUntil([this] { return !IsReady() || VolumesConfirmed(); }, deadline);
     // ...and filed, also when another instance of the program filed its own meanwhile:
     // the last to close is the one kept.
-    RunMainContextUntil([this] { return !Keeping(); }, deadline);
+    RunMainContextUntil([this] { return !m_keeper.Busy(); }, deadline);
     m_rest = m_toKeep ? m_toKeep : WantedAsRead();
     Keep();
-    RunMainContextUntil([this] { return !Keeping(); }, deadline);
+    RunMainContextUntil([this] { return !m_keeper.Busy(); }, deadline);
 }

@@ -3,38 +3,31 @@
 #include <glib.h>
 #include <pulse/context.h>
 #include <pulse/glib-mainloop.h>
-#include <pulse/introspect.h>
+#include <pulse/sample.h>
 #include <pulse/stream.h>
-#include <pulse/volume.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "volume/CAudioOutput.h"
+#include "volume/pulse/CDrawingHold.h"
+#include "volume/pulse/CKeeperStream.h"
+#include "volume/pulse/CPulseStream.h"
+#include "volume/pulse/PulseVolume.h"
 #include "volume/pulse/RestoredVolume.h"
 
-// Device 0 on a PulseAudio-compatible server: this program's own playback stream on
-// the default sink. The server remembers the stream's volume per application, so the
-// stream is connected without a volume and with no media role, and stays corked while
-// the sound is off. Everything runs on the default GMainContext: callbacks arrive on
-// the UI thread.
-//
-// The server would remember every step of a glide, so that a program killed half-way
-// through one, or a second one started meanwhile, would find the step and not the
-// level chosen. So the stream's volumes are filed under a name beside the
-// application's, and a level is filed under the application's on purpose: once a
-// volume has held still a moment, and at the end, so that the last instance to close
-// is the one kept.
-//
-// Nothing the server does ends the service or silences it for good. A stream that
-// fails or is killed is made anew on the same connection, at once if it had been up,
-// else on the retry timer (no sink to play to, say); when the server is missing or
-// goes away the service retries on the same timer. Once back it re-applies the last
-// volume and resumes a loop that was on.
-class CPulseAudioOutput final : public CAudioOutput {
+// Device 0 on a PulseAudio-compatible server; libpulse on the default GMainContext, so
+// callbacks arrive on the UI thread.
+// - Plays through one stream of ours on the default sink, corked while the sound is off.
+// - Connects it with no volume and no media role: the server gives it the one it keeps.
+// - Files its volumes under a name of their own, so that no step of a glide is kept.
+// - Keeps a level that held a moment, and the last, by a short-lived second stream.
+// - Makes a failed stream anew at once if it had been up, else on the retry timer.
+// - Retries a server missing or gone on the same timer.
+// - Once back, sets the last volume again and resumes a loop that was on.
+class CPulseAudioOutput final : public CAudioOutput, CPulseStream::Events, CKeeperStream::Listener {
 public:
     // wave: a RIFF WAVE image that outlives the service; if it can't be parsed the
     // stream still carries the volume and StartLoop plays nothing.
@@ -48,7 +41,8 @@ public:
     // service closes first, so that a volume the program never knew is never
     // overwritten. Meanwhile the toolkit's drawing waits a moment at most, so that a
     // window shown now has the volume in its first frame; PipeWire's comes much later
-    // and isn't waited for. Once settled, reads the volume afresh.
+    // and isn't waited for. Once settled, reads the volume afresh, running the main loop
+    // for the answer, 0.2 s at most.
     VolumeWord GetDeviceVolume() override;
     void SetDeviceVolume(VolumeWord word) override;
     void StartLoop() override;
@@ -56,19 +50,14 @@ public:
     void SetVolumeListener(CDeviceVolumeListener* listener) override { m_listener = listener; }
     void SetVolumeToKeep(std::optional<VolumeWord> word) override;
 
-    // Waits, two seconds at most, until the server has confirmed the last volume set
-    // and filed it under the application's name, then disconnects. Later calls do
-    // nothing. The destructor calls it.
+    // Runs the main loop, two seconds at most, until the server has confirmed the last
+    // volume set and filed it under the application's name, then disconnects. Later calls
+    // do nothing. The destructor calls it.
     void Close();
 
     // True once the stream is up and has settled at the volume the server gave it: from
     // then on volumes are sent as they come.
     bool IsReady() const { return m_phase == Phase::Ready; }
-
-    // One channel of a VolumeWord onto the server's scale and back, linear and rounded
-    // to nearest: 0 is muted, 0xFFFF is 100 %; anything above 100 % reads as 0xFFFF.
-    static pa_volume_t ChannelToPulse(std::uint16_t channel);
-    static std::uint16_t PulseToChannel(pa_volume_t volume);
 
 private:
     // In order: entering a phase lets go of what the phases above it hold.
@@ -82,20 +71,8 @@ private:
         Ready,           // the server's volume is in place
     };
 
-    // What one stream's life holds, let go of as one with it. Its callbacks are
-    // addressed to it, and its operations are cancelled with it: nothing of a stream let
-    // go of reaches its successor.
-    struct Stream {
-        CPulseAudioOutput* owner = nullptr;
-        pa_stream* stream = nullptr;
-        std::vector<pa_operation*> operations;  // still running, maybe
-        // The last question about the volume: answered, and with which volume if any.
-        bool answered = false;
-        std::optional<VolumeWord> answer;
-        RestoredVolume restored;
-        guint askAgain = 0;
-
-        // The one that plays:
+    // What the playing stream's life holds besides the stream, let go of with it.
+    struct Playing {
         bool passing = false;      // its volumes are filed beside the kept one
         bool corked = true;        // as last asked of the server
         std::size_t position = 0;  // next byte of m_data to write
@@ -104,11 +81,6 @@ private:
         std::uint64_t sent = 0;
         std::uint64_t confirmed = 0;
         std::uint64_t uncorkAfter = 0;
-
-        // One made to file a level under the application's name:
-        VolumeWord level = 0;
-        bool levelSent = false;
-        guint linger = 0;
     };
 
     // Every change of phase, with what entering the new one does.
@@ -120,27 +92,25 @@ private:
     void ReleaseConnection();
     void ArmRetry();
     void OnContextState(pa_context* context);
-    // A new stream of ours, corked, filed under the application's name.
-    bool OpenStream(Stream& stream, const char* name, const pa_buffer_attr* attr);
-    void ReleaseStream(Stream& stream);
-    // Holds on to a running operation of the stream's until it ends or the stream goes.
-    static void Track(Stream& stream, pa_operation* operation);
-    void AskVolume(Stream& stream);
-    void AskAgainSoon(Stream& stream);
-    void OnStreamState(Stream& stream);
-    void OnVolumeAnswer(Stream& stream);
+
+    // The playing stream's events.
+    void OnStreamState(pa_stream_state_t state) override;
+    void OnVolumeAnswer() override;
+    void OnAskAgain() override;
+    void OnWritable(std::size_t bytes) override { Fill(bytes); }
+    void AskVolume();
 
     void StartSettling();
     void OnSettled();
     void SendVolume();
 
-    // The level the volume last rested at is filed by a stream of its own, which the
-    // server gives what it keeps, set to the level if that differs: the one that plays is filed
-    // beside it from its first volume on, so that no step of a glide replaces the level kept.
+    // The level the volume last rested at is filed by a stream of its own: the one that
+    // plays is filed beside it from its first volume on, so that no step of a glide
+    // replaces the level kept.
     void Keep();
-    void OnKeeperAnswer();
     void ArmKeep();
-    bool Keeping() const { return m_keeper.stream != nullptr; }
+    void OnKept(VolumeWord level) override;
+    void OnKeeperLost() override;
 
     // m_wanted as the server holds it: one channel's word on the server's scale, and
     // as it reads back.
@@ -148,7 +118,7 @@ private:
         return ChannelToPulse(static_cast<std::uint16_t>(*m_wanted & 0xFFFF));
     }
     VolumeWord WantedAsRead() const;
-    bool VolumesConfirmed() const { return !m_volumeUnsent && m_s.confirmed >= m_s.sent; }
+    bool VolumesConfirmed() const { return !m_volumeUnsent && m_play.confirmed >= m_play.sent; }
     // Lets the server see and keep the last volume asked for, two seconds at most.
     void LetTheServerKeepTheLastVolume();
     void Fill(std::size_t bytes);
@@ -158,16 +128,8 @@ private:
 
     static void ContextStateCb(pa_context* context, void* self);
     static void ServerInfoCb(pa_context* context, const pa_server_info* info, void* self);
-    static void StreamStateCb(pa_stream* stream, void* self);
-    static void StreamWriteCb(pa_stream* stream, std::size_t bytes, void* self);
-    static void SinkInputInfoCb(pa_context* context, const pa_sink_input_info* info, int eol,
-                                void* self);
     static void VolumeSetCb(pa_context* context, int success, void* self);
-    static void LevelSetCb(pa_context* context, int success, void* self);
-    static gboolean AskAgainCb(gpointer self);
-    static gboolean LingerCb(gpointer self);
     static gboolean RetryCb(gpointer self);
-    static gboolean HoldDrawingCb(gpointer self);
     static gboolean KeepCb(gpointer self);
 
     pa_sample_spec m_spec{};
@@ -175,17 +137,22 @@ private:
 
     Phase m_phase = Phase::Disconnected;
     pa_glib_mainloop* m_mainloop = nullptr;
+    SoundServer m_server = SoundServer::PulseAudio;  // as the last connection said
+    guint m_retry = 0;  // Disconnected, NoStream: the one timer for what is due
+    // Connecting and up:
     pa_context* m_context = nullptr;
-    bool m_serverIsPipeWire = false;
-    Stream m_s;         // the one that plays
-    Stream m_keeper;    // the one that files a level, while it does
-    guint m_retry = 0;  // the one timer for a new connection or a new stream
+    // NoStream and up: the one that files a level, while it does.
+    CKeeperStream m_keeper{*this, m_spec, m_server};
+    // StreamStarting and up: the one that plays.
+    CPulseStream m_stream{*this};
+    Playing m_play;
 
     // GetDeviceVolume answered without the volume: the listener gets the settled one.
     bool m_tellListener = false;
     CDeviceVolumeListener* m_listener = nullptr;
-    guint m_drawingHeld = 0;  // the first frame waits for the answer until:
-    gint64 m_holdDrawingUntil = 0;
+    // The first frame waits for PulseAudio's answer; PipeWire's comes much later.
+    CDrawingHold m_drawingHold{
+        [this] { return IsReady() || m_server == SoundServer::PipeWire || !HasConnection(); }};
 
     std::optional<VolumeWord> m_wanted;  // none is sent before the first SetDeviceVolume
     bool m_volumeUnsent = false;         // m_wanted still waits for a ready stream
