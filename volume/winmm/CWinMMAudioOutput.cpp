@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "volume/CDeviceVolumeListener.h"
 #include "volume/CWaveImage.h"
 
 namespace {
@@ -20,6 +21,13 @@ constexpr unsigned kMaxRate = 384000;
 // without one. While the loop is off it sleeps until a call.
 constexpr auto kSilentFor = std::chrono::seconds(1);
 constexpr DWORD kLookMilliseconds = 250;
+
+// The message that the refill thread posts once it has the volume a reading owes, and
+// the one the service posts itself to open the output once its thread's message loop
+// runs: after the window that it was made for has come up.
+constexpr UINT kAnswerMessage = WM_APP;
+constexpr UINT kOpenMessage = WM_APP + 1;
+constexpr wchar_t kAnswerClass[] = L"VeskNoiseWinMMAnswer";
 
 std::uint16_t WholeLevel(std::uint16_t channel) {
     return (channel & 0xFF) == 0xFF && channel != 0xFFFF ? static_cast<std::uint16_t>(channel + 1)
@@ -60,11 +68,26 @@ CWinMMAudioOutput::CWinMMAudioOutput(std::span<const std::uint8_t> wave) {
         m_headers[i].dwBufferLength = static_cast<DWORD>(bytes);
     }
     m_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!m_event) return;
-    {
-        std::lock_guard lock(m_lock);
-        Open();
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    static const ATOM answerClass = [instance] {
+        WNDCLASSEXW c{};
+        c.cbSize = sizeof c;
+        c.lpfnWndProc = AnswerProc;
+        c.hInstance = instance;
+        c.lpszClassName = kAnswerClass;
+        return RegisterClassExW(&c);
+    }();
+    if (answerClass != 0)
+        m_answerWindow = CreateWindowExW(0, kAnswerClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                         nullptr, instance, nullptr);
+    if (m_answerWindow)
+        SetWindowLongPtrW(m_answerWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    if (!m_event || !m_answerWindow) {
+        // No thread to open the output: the calls open it themselves.
+        m_firstOpenDone = true;
+        return;
     }
+    PostMessageW(m_answerWindow, kOpenMessage, 0, 0);
     m_refill = std::thread([this] { RefillLoop(); });
 }
 
@@ -110,7 +133,7 @@ bool CWinMMAudioOutput::Open() {
 void CWinMMAudioOutput::Use(HWAVEOUT device) {
     m_device = device;
     m_dead = false;
-    if (m_haveWanted) waveOutSetVolume(m_device, m_wanted);
+    if (m_haveWanted && !m_tellListener) waveOutSetVolume(m_device, m_wanted);
     if (m_playing && !PlayFromStart()) m_dead = true;
 }
 
@@ -119,11 +142,20 @@ bool CWinMMAudioOutput::IsOpen() const {
     return m_device != nullptr;
 }
 
+VolumeWord CWinMMAudioOutput::ReadVolume() {
+    DWORD volume = 0;
+    if (!m_device || waveOutGetVolume(m_device, &volume) != MMSYSERR_NOERROR) return kFullVolume;
+    return FromDevice(volume, m_format.nChannels);
+}
+
 VolumeWord CWinMMAudioOutput::GetDeviceVolume() {
     std::lock_guard lock(m_lock);
-    DWORD volume = 0;
-    if (!Open() || waveOutGetVolume(m_device, &volume) != MMSYSERR_NOERROR) return kFullVolume;
-    return FromDevice(volume, m_format.nChannels);
+    if (!m_firstOpenDone && !m_closed) {
+        m_tellListener = true;
+        return 0;
+    }
+    Open();
+    return ReadVolume();
 }
 
 void CWinMMAudioOutput::SetDeviceVolume(VolumeWord word) {
@@ -131,7 +163,42 @@ void CWinMMAudioOutput::SetDeviceVolume(VolumeWord word) {
     if (m_closed) return;
     m_haveWanted = true;
     m_wanted = word;
-    if (m_device) waveOutSetVolume(m_device, word);  // else as one opens
+    // Else as one opens, or once the listener has the volume.
+    if (m_device && !m_tellListener) waveOutSetVolume(m_device, word);
+}
+
+LRESULT CALLBACK CWinMMAudioOutput::AnswerProc(HWND window, UINT message, WPARAM wParam,
+                                               LPARAM lParam) {
+    auto* self = reinterpret_cast<CWinMMAudioOutput*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == kAnswerMessage && self) {
+        self->TellListener();
+        return 0;
+    }
+    if (message == kOpenMessage && self) {
+        self->OpenSoon();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void CWinMMAudioOutput::OpenSoon() {
+    std::lock_guard lock(m_lock);
+    m_openWanted = true;
+    SetEvent(m_event);
+}
+
+void CWinMMAudioOutput::TellListener() {
+    VolumeWord answer;
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_tellListener) return;
+        m_tellListener = false;
+        answer = m_answer;
+        // What was set meanwhile, the user's choice, say.
+        if (m_device && m_haveWanted) waveOutSetVolume(m_device, m_wanted);
+    }
+    // Without the lock: the listener sets volumes in turn.
+    if (m_listener) m_listener->OnDeviceVolume(answer);
 }
 
 void CWinMMAudioOutput::StartLoop() {
@@ -139,6 +206,7 @@ void CWinMMAudioOutput::StartLoop() {
     if (m_data.empty() || m_closed) return;
     // Without a device too: the loop starts as one opens, here or on the refill thread.
     m_playing = true;
+    m_openWanted = true;
     if (!m_device)
         Open();
     else if (!PlayFromStart())
@@ -208,6 +276,17 @@ void CWinMMAudioOutput::Replace(std::unique_lock<std::mutex>& lock) {
 
 void CWinMMAudioOutput::RefillLoop() {
     std::unique_lock lock(m_lock);
+    while (!m_openWanted && !m_closed) {
+        lock.unlock();
+        WaitForSingleObject(m_event, INFINITE);
+        lock.lock();
+    }
+    if (!m_closed) Replace(lock);
+    m_firstOpenDone = true;
+    if (m_tellListener) {
+        m_answer = ReadVolume();
+        PostMessageW(m_answerWindow, kAnswerMessage, 0, 0);
+    }
     while (!m_closed) {
         if (m_device ? m_dead || (m_playing && !Refill()) : m_playing) Replace(lock);
         const DWORD wait = m_playing || m_dead ? kLookMilliseconds : INFINITE;
@@ -223,6 +302,8 @@ void CWinMMAudioOutput::Close() {
         if (m_closed) return;
         m_closed = true;
         m_playing = false;
+        // Set before the program knew the device's volume: not the program's to keep.
+        if (m_tellListener) m_haveWanted = false;
     }
     if (m_refill.joinable()) {
         SetEvent(m_event);
@@ -232,4 +313,6 @@ void CWinMMAudioOutput::Close() {
     if (m_device) CloseDevice(std::exchange(m_device, nullptr));
     if (m_event) CloseHandle(m_event);
     m_event = nullptr;
+    if (m_answerWindow) DestroyWindow(m_answerWindow);
+    m_answerWindow = nullptr;
 }
