@@ -69,8 +69,8 @@ class Exe(unittest.TestCase):
         self.assertEqual((header["MajorOSystemVersion"], header["MinorOSystemVersion"]),
                          ("6", "0"))
         dlls = {n.lower() for n in re.findall(r"DLL Name: (\S+)", out)}
-        self.assertEqual(dlls, {"kernel32.dll", "user32.dll", "comctl32.dll", "winmm.dll",
-                                "msvcrt.dll"})
+        # winmm.dll is loaded as the sound output first opens, off the way to the window.
+        self.assertEqual(dlls, {"kernel32.dll", "user32.dll", "comctl32.dll", "msvcrt.dll"})
         # Stripped: no symbol table and no debugging information.
         characteristics = out[:out.index("Time/Date")]
         self.assertIn("symbols stripped", characteristics)

@@ -6,6 +6,7 @@
 
 #include "volume/CDeviceVolumeListener.h"
 #include "volume/CWaveImage.h"
+#include "volume/winmm/CWinMMLibrary.h"
 
 namespace {
 
@@ -28,6 +29,11 @@ constexpr DWORD kLookMilliseconds = 250;
 constexpr UINT kAnswerMessage = WM_APP;
 constexpr UINT kOpenMessage = WM_APP + 1;
 constexpr wchar_t kAnswerClass[] = L"VeskNoiseWinMMAnswer";
+
+// Loaded as the output first opens; with a device open, it is there.
+const CWinMMLibrary& WinMM() {
+    return CWinMMLibrary::Get();
+}
 
 std::uint16_t WholeLevel(std::uint16_t channel) {
     return (channel & 0xFF) == 0xFF && channel != 0xFFFF ? static_cast<std::uint16_t>(channel + 1)
@@ -105,10 +111,11 @@ HWAVEOUT CWinMMAudioOutput::OpenDevice() {
     // another device; one on a numbered device, device 0 among them, stays where it was
     // opened, and after a device came or went that number may name another device.
     HWAVEOUT device = nullptr;
-    if (waveOutOpen(&device, WAVE_MAPPER, &m_format, reinterpret_cast<DWORD_PTR>(m_event), 0,
-                    CALLBACK_EVENT) != MMSYSERR_NOERROR)
+    if (!WinMM().Loaded() ||
+        WinMM().waveOutOpen(&device, WAVE_MAPPER, &m_format, reinterpret_cast<DWORD_PTR>(m_event),
+                            0, CALLBACK_EVENT) != MMSYSERR_NOERROR)
         return nullptr;
-    for (WAVEHDR& header : Buffers()) waveOutPrepareHeader(device, &header, sizeof header);
+    for (WAVEHDR& header : Buffers()) WinMM().waveOutPrepareHeader(device, &header, sizeof header);
     return device;
 }
 
@@ -116,12 +123,12 @@ void CWinMMAudioOutput::CloseDevice(HWAVEOUT device) {
     // A dead handle fails to reset and to unprepare (Wine) or is unknown by now
     // (Windows, once its audio service has restarted): either way it no longer plays
     // the buffers, which are marked free for the next handle.
-    waveOutReset(device);
+    WinMM().waveOutReset(device);
     for (WAVEHDR& header : Buffers()) {
-        waveOutUnprepareHeader(device, &header, sizeof header);
+        WinMM().waveOutUnprepareHeader(device, &header, sizeof header);
         header.dwFlags = 0;
     }
-    waveOutClose(device);
+    WinMM().waveOutClose(device);
 }
 
 bool CWinMMAudioOutput::Open() {
@@ -133,7 +140,7 @@ bool CWinMMAudioOutput::Open() {
 void CWinMMAudioOutput::Use(HWAVEOUT device) {
     m_device = device;
     m_dead = false;
-    if (m_haveWanted && !m_tellListener) waveOutSetVolume(m_device, m_wanted);
+    if (m_haveWanted && !m_tellListener) WinMM().waveOutSetVolume(m_device, m_wanted);
     if (m_playing && !PlayFromStart()) m_dead = true;
 }
 
@@ -144,7 +151,8 @@ bool CWinMMAudioOutput::IsOpen() const {
 
 VolumeWord CWinMMAudioOutput::ReadVolume() {
     DWORD volume = 0;
-    if (!m_device || waveOutGetVolume(m_device, &volume) != MMSYSERR_NOERROR) return kFullVolume;
+    if (!m_device || WinMM().waveOutGetVolume(m_device, &volume) != MMSYSERR_NOERROR)
+        return kFullVolume;
     return FromDevice(volume, m_format.nChannels);
 }
 
@@ -164,7 +172,7 @@ void CWinMMAudioOutput::SetDeviceVolume(VolumeWord word) {
     m_haveWanted = true;
     m_wanted = word;
     // Else as one opens, or once the listener has the volume.
-    if (m_device && !m_tellListener) waveOutSetVolume(m_device, word);
+    if (m_device && !m_tellListener) WinMM().waveOutSetVolume(m_device, word);
 }
 
 LRESULT CALLBACK CWinMMAudioOutput::AnswerProc(HWND window, UINT message, WPARAM wParam,
@@ -195,7 +203,7 @@ void CWinMMAudioOutput::TellListener() {
         m_tellListener = false;
         answer = m_answer;
         // What was set meanwhile, the user's choice, say.
-        if (m_device && m_haveWanted) waveOutSetVolume(m_device, m_wanted);
+        if (m_device && m_haveWanted) WinMM().waveOutSetVolume(m_device, m_wanted);
     }
     // Without the lock: the listener sets volumes in turn.
     if (m_listener) m_listener->OnDeviceVolume(answer);
@@ -218,7 +226,7 @@ void CWinMMAudioOutput::StopPlayback() {
     std::lock_guard lock(m_lock);
     m_playing = false;
     // Returns every buffer at once; the refill thread leaves them be.
-    if (m_device && waveOutReset(m_device) != MMSYSERR_NOERROR) {
+    if (m_device && WinMM().waveOutReset(m_device) != MMSYSERR_NOERROR) {
         m_dead = true;
         SetEvent(m_event);
     }
@@ -226,7 +234,7 @@ void CWinMMAudioOutput::StopPlayback() {
 
 bool CWinMMAudioOutput::PlayFromStart() {
     // Drops what is queued: a reset returns every buffer at once.
-    if (waveOutReset(m_device) != MMSYSERR_NOERROR) return false;
+    if (WinMM().waveOutReset(m_device) != MMSYSERR_NOERROR) return false;
     m_position = 0;
     m_progress = Clock::now();
     for (WAVEHDR& header : Buffers())
@@ -241,7 +249,7 @@ bool CWinMMAudioOutput::Refill() {
     // A dead handle takes buffers and returns none, and its position stands still.
     MMTIME time{};
     time.wType = TIME_BYTES;
-    if (waveOutGetPosition(m_device, &time, sizeof time) != MMSYSERR_NOERROR) return false;
+    if (WinMM().waveOutGetPosition(m_device, &time, sizeof time) != MMSYSERR_NOERROR) return false;
     const Clock::time_point now = Clock::now();
     if (time.u.cb != m_played) {
         m_played = time.u.cb;
@@ -259,7 +267,7 @@ bool CWinMMAudioOutput::Queue(WAVEHDR& header) {
         m_position = (m_position + chunk) % m_data.size();
         filled += chunk;
     }
-    return waveOutWrite(m_device, &header, sizeof header) == MMSYSERR_NOERROR;
+    return WinMM().waveOutWrite(m_device, &header, sizeof header) == MMSYSERR_NOERROR;
 }
 
 void CWinMMAudioOutput::Replace(std::unique_lock<std::mutex>& lock) {
