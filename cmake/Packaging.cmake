@@ -10,14 +10,9 @@ set(VESK_PACKAGE_MAINTAINER "" CACHE STRING
     "Maintainer field of the Debian package, \"Name <address>\"; empty: from DEBFULLNAME and DEBEMAIL")
 
 # The licence as Debian reads it, in usr/share/doc/vesk-noise/copyright: the holder
-# and the terms taken from LICENSE, so that the two cannot drift apart.
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
-if(NOT license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.+)$")
-    message(FATAL_ERROR "LICENSE: no 'Copyright (c) ...' line followed by the terms")
-endif()
-set(license_holder "${CMAKE_MATCH_1}")
-string(STRIP "${CMAKE_MATCH_2}" license_terms)
+# and the terms taken from LICENSE (cmake/License.cmake).
+set(license_holder "${VESK_COPYRIGHT}")
+set(license_terms "${VESK_LICENSE_TERMS}")
 # A field's continuation lines start with a space, an empty one is a lone dot.
 string(REPLACE "\n" "\n " license_terms " ${license_terms}")
 string(REPLACE "\n \n" "\n .\n" license_terms "${license_terms}")

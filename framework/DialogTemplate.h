@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "framework/AfxTypes.h"
 
@@ -35,6 +36,8 @@ public:
         s_first = this;
     }
     static const DialogTemplate* Find(UINT id);
+    // Every template linked in, by number.
+    static std::vector<const DialogTemplate*> All();
 
 private:
     const DialogTemplate& m_tmpl;

@@ -14,8 +14,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # One file per program: the C and C++ runtimes and winpthreads linked in, so the exe
-# imports system DLLs only.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# imports system DLLs only. Windows Vista (6.0) is the oldest that has every function
+# the exes import (README.md, "Windows"): the header says so, and an older Windows
+# refuses the exe at once instead of failing on a missing function.
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-static -Wl,--major-subsystem-version,6,--minor-subsystem-version,0 -Wl,--major-os-version,6,--minor-os-version,0")
+# A release build is the exe handed to users: no symbol table and no debugging
+# information, which would more than double its size.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT -s)
+set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT -s)
 
 # Tests and test discovery run the exes under Wine, each in a private prefix.
 get_filename_component(CMAKE_CROSSCOMPILING_EMULATOR

@@ -1,14 +1,14 @@
-// Dialogs on the system's dialog manager: built from the portable template in memory,
-// run modally by DialogBoxIndirectParam, their messages dispatched into the maps.
+// Dialogs on the system's dialog manager: built from the exe's dialog resource of the
+// template's number (generated from the portable template), run modally by
+// DialogBoxParam, their messages dispatched into the maps.
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "framework/AfxAssert.h"
 #include "framework/CDialog.h"
 #include "framework/CWinApp.h"
-#include "framework/DialogTemplate.h"
 #include "framework/win32/Win32DialogMessage.h"
-#include "framework/win32/Win32DialogTemplate.h"
 #include "framework/win32/Win32HandleMap.h"
 
 namespace {
@@ -48,10 +48,25 @@ void LayImagesBeneath(HWND hWnd) {
     }
 }
 
-// A dialog whose template leaves its place open (0, 0) goes over the middle of its owner,
-// or of the screen's work area, as the classic framework centres it; within the work area.
-void CenterIfUnplaced(HWND hWnd, const DialogTemplate& t) {
-    if (t.x != 0 || t.y != 0) return;
+// Whether the dialog resource leaves the window's place open (0, 0), in either layout
+// of its header.
+bool IsUnplaced(UINT templateId) {
+    const HMODULE module = ::GetModuleHandle(nullptr);
+    const HRSRC found = ::FindResource(module, MAKEINTRESOURCE(templateId), RT_DIALOG);
+    const HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+    const auto* words = loaded ? static_cast<const WORD*>(::LockResource(loaded)) : nullptr;
+    const std::size_t size = found ? ::SizeofResource(module, found) / sizeof(WORD) : 0;
+    if (words == nullptr || size < 2) return false;
+    // Before the place, DLGTEMPLATEEX has dlgVer 1, signature 0xFFFF, the help id, the
+    // styles and the count; DLGTEMPLATE the styles and the count.
+    const std::size_t at = words[0] == 1 && words[1] == 0xFFFF ? 9 : 5;
+    return size >= at + 2 && words[at] == 0 && words[at + 1] == 0;
+}
+
+// A dialog whose template leaves its place open goes over the middle of its owner, or
+// of the screen's work area, as the classic framework centres it; within the work area.
+void CenterIfUnplaced(HWND hWnd, UINT templateId) {
+    if (!IsUnplaced(templateId)) return;
     RECT area, around, rect;
     ::SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
     const HWND owner = ::GetWindow(hWnd, GW_OWNER);
@@ -82,8 +97,7 @@ INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
         pDialog->m_hWnd = hWnd;
         CHandleMap::Attach(hWnd, pDialog);
         LayImagesBeneath(hWnd);
-        if (const DialogTemplate* t = DialogTemplateEntry::Find(pDialog->TemplateId()))
-            CenterIfUnplaced(hWnd, *t);
+        CenterIfUnplaced(hWnd, pDialog->TemplateId());
         // TRUE: the dialog manager puts the focus on the first tab stop.
         return pDialog->OnInitDialog();
     }
@@ -113,8 +127,6 @@ void InitCommonControlsOnce() {
 }  // namespace
 
 INT_PTR CDialog::DoModal() {
-    const DialogTemplate* t = DialogTemplateEntry::Find(m_nIDTemplate);
-    if (t == nullptr) return -1;
     InitCommonControlsOnce();
     // Owned by the given parent, else by the application's main window (none while the
     // main window itself starts), which the dialog manager disables meanwhile.
@@ -122,9 +134,10 @@ INT_PTR CDialog::DoModal() {
     const CWnd* owner = m_pParentWnd ? m_pParentWnd : app ? app->m_pMainWnd : nullptr;
     const HWND hOwner = owner && owner != this ? owner->m_hWnd : nullptr;
 
-    const CDialogTemplateImage image(*t);
-    const INT_PTR result = ::DialogBoxIndirectParam(::GetModuleHandle(nullptr), image.Get(), hOwner,
-                                                    DialogProc, reinterpret_cast<LPARAM>(this));
+    // -1 when the exe has no dialog of that number.
+    const INT_PTR result =
+        ::DialogBoxParam(::GetModuleHandle(nullptr), MAKEINTRESOURCE(m_nIDTemplate), hOwner,
+                         DialogProc, reinterpret_cast<LPARAM>(this));
     CHandleMap::ForgetDestroyed();
     m_hWnd = nullptr;
     return result;

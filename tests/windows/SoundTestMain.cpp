@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/sound/Recording.h"
+#include "tests/windows/FirstReading.h"
 #include "tests/windows/SoundTestChild.h"
 #include "volume/winmm/CWinMMAudioOutput.h"
 
@@ -39,7 +40,7 @@ int RunSoundTestChild(VolumeWord volume) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], kChildOption) == 0) {
         CWinMMAudioOutput output(NoiseImage());
-        if (!output.IsOpen()) return 2;
+        if (!FirstReading::Of(output) || !output.IsOpen()) return 2;
         output.SetDeviceVolume(static_cast<VolumeWord>(std::strtoul(argv[2], nullptr, 10)));
         output.Close();
         return 0;

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/sound/Recording.h"
+#include "tests/windows/FirstReading.h"
 #include "tests/windows/SoundTestChild.h"
 #include "volume/CVolumeRamp.h"
 #include "volume/winmm/CWinMMAudioOutput.h"
@@ -30,6 +32,7 @@ bool UnderWine() {
 
 TEST(DeviceVolume, EveryLevelReadsBackAsItWasSet) {
     CWinMMAudioOutput output(NoiseImage());
+    ASSERT_TRUE(FirstReading::Of(output));
     ASSERT_TRUE(output.IsOpen());
     // The ramp writes each level as a word and reads the start level from one.
     std::string wrong;
@@ -61,13 +64,66 @@ TEST(DeviceVolume, ANewProcessReadsWhatThePlatformKept) {
     const VolumeWord left = 0xCC00CC00;
     ASSERT_EQ(RunSoundTestChild(left), 0);
     CWinMMAudioOutput output(NoiseImage());
+    const auto first = FirstReading::Of(output);
+    ASSERT_TRUE(first);
     ASSERT_TRUE(output.IsOpen());
-    EXPECT_EQ(Hex(output.GetDeviceVolume()), Hex(UnderWine() ? 0xFFFFFFFF : left));
+    EXPECT_EQ(Hex(*first), Hex(UnderWine() ? 0xFFFFFFFF : left));
+    EXPECT_EQ(Hex(output.GetDeviceVolume()), Hex(*first));
+}
+
+namespace {
+
+// Each volume the listener is told, and on which thread.
+struct Told : CDeviceVolumeListener {
+    void OnDeviceVolume(VolumeWord word) override {
+        words.push_back(word);
+        threads.push_back(GetCurrentThreadId());
+    }
+    std::vector<VolumeWord> words;
+    std::vector<DWORD> threads;
+};
+
+// The caller's message loop, until the listener has been told or a generous bound.
+void PumpUntilTold(const Told& told) {
+    const DWORD until = GetTickCount() + 60000;
+    while (told.words.empty() && GetTickCount() < until) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+}
+
+}  // namespace
+
+// The service opens the output on its thread, while the window comes up: a reading
+// before then answers silence at once, and the listener gets the volume through the
+// caller's own message loop. A volume set meanwhile (the user's choice) reaches the
+// device once the listener has been told, not before.
+TEST(DeviceVolume, TheFirstReadingAnswersSilenceAndTheListenerTheVolumeOnTheCallersThread) {
+    CWinMMAudioOutput output(NoiseImage());
+    Told told;
+    output.SetVolumeListener(&told);
+    EXPECT_EQ(Hex(output.GetDeviceVolume()), Hex(0));
+    output.SetDeviceVolume(0x80008000);
+    PumpUntilTold(told);
+    ASSERT_EQ(told.words.size(), 1u);
+    EXPECT_EQ(told.threads[0], GetCurrentThreadId());
+    // Under Wine every start reads full volume: the device's own, not the volume set
+    // while it was owed.
+    if (UnderWine()) {
+        EXPECT_EQ(Hex(told.words[0]), Hex(0xFFFFFFFF));
+    }
+    ASSERT_TRUE(output.IsOpen());
+    EXPECT_EQ(Hex(output.GetDeviceVolume()), Hex(0x80008000));
+    output.SetVolumeListener(nullptr);
 }
 
 TEST(NoServer, TheVolumeReadsFullAndNothingWaits) {
     const auto before = std::chrono::steady_clock::now();
     CWinMMAudioOutput output(NoiseImage());
+    const auto first = FirstReading::Of(output);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Hex(*first), Hex(0xFFFFFFFF));
     EXPECT_FALSE(output.IsOpen());
     EXPECT_EQ(Hex(output.GetDeviceVolume()), Hex(0xFFFFFFFF));
     output.SetDeviceVolume(0x80008000);

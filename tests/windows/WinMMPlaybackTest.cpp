@@ -16,6 +16,7 @@
 
 #include "tests/sound/Recording.h"
 #include "tests/sound/Signal.h"
+#include "tests/windows/FirstReading.h"
 #include "tests/windows/HeardLoop.h"
 #include "tests/windows/MonitorCapture.h"
 #include "tests/windows/SoundServer.h"
@@ -65,6 +66,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(recording.size(), kPeriod);
         ASSERT_TRUE(capture.Started()) << "run inside tests/harness/with-monitor-capture";
+        ASSERT_TRUE(FirstReading::Of(output));
         ASSERT_TRUE(output.IsOpen());
     }
 
@@ -291,6 +293,7 @@ TEST_F(WinMMPlaybackTest, StopSilencesAtOnceAndEveryStartPlaysFromTheFirstSample
 // closes it when the run is over, which silences the loop at once for good.
 TEST_F(WinMMPlaybackTest, TheDefaultServicePlaysTheResourceUntilCloseDefault) {
     CAudioOutput& service = CAudioOutput::Default();
+    ASSERT_TRUE(FirstReading::Of(service));
     service.SetDeviceVolume(kFull);
     const double on = capture.Now();
     service.StartLoop();
@@ -335,6 +338,7 @@ std::string WinMMRecoveryTest::HeardAgainFaults(VolumeWord volume) {
 // Playing while the server restarts: the stream's device dies with it.
 TEST_F(WinMMRecoveryTest, ALoopPlayingThroughARestartPlaysAgainAtItsVolume) {
     CWinMMAudioOutput output{NoiseImage()};
+    ASSERT_TRUE(FirstReading::Of(output));
     ASSERT_TRUE(output.IsOpen());
     MonitorCapture capture;
     ASSERT_TRUE(capture.Started()) << "run inside tests/harness/with-monitor-capture";
@@ -355,6 +359,7 @@ TEST_F(WinMMRecoveryTest, ALoopPlayingThroughARestartPlaysAgainAtItsVolume) {
 TEST_F(WinMMRecoveryTest, ALoopSwitchedOnWithoutAServerPlaysOnceItComes) {
     ASSERT_NO_FATAL_FAILURE(StopServer());
     CWinMMAudioOutput output{NoiseImage()};
+    ASSERT_TRUE(FirstReading::Of(output));
     EXPECT_FALSE(output.IsOpen());
     output.SetDeviceVolume(kHalf);
     const auto before = MonitorCapture::Clock::now();
@@ -375,10 +380,14 @@ TEST_F(WinMMRecoveryTest, TheFirstStartOnceTheServerIsBackPlaysAtOnce) {
         std::optional<CWinMMAudioOutput> output;
         if (madeWithServer) {
             output.emplace(NoiseImage());
+            ASSERT_TRUE(FirstReading::Of(*output));
             ASSERT_TRUE(output->IsOpen());
         }
         ASSERT_NO_FATAL_FAILURE(StopServer());
-        if (!madeWithServer) output.emplace(NoiseImage());
+        if (!madeWithServer) {
+            output.emplace(NoiseImage());
+            ASSERT_TRUE(FirstReading::Of(*output));
+        }
         ASSERT_NO_FATAL_FAILURE(StartServer());
         output->SetDeviceVolume(kFull);
         const double called = after->Now();

@@ -84,10 +84,13 @@ TEST(WindowsResources, IconsLoadInBothSizes) {
     EXPECT_TRUE(FindResourceBytes(IDR_MAINFRAME, "ICON").empty());
 }
 
-TEST(WindowsResources, VersionNamesTheProductAndItsVersion) {
+TEST(WindowsResources, VersionNamesTheProductItsVersionAndItsMakers) {
     EXPECT_EQ(VersionValue("ProductName"), "Vesk Noise");
     EXPECT_EQ(VersionValue("ProductVersion"), VESK_VERSION);
     EXPECT_EQ(VersionValue("FileVersion"), VESK_VERSION);
+    // As LICENSE has them, which the properties of the exe show.
+    EXPECT_EQ(VersionValue("CompanyName"), "the Vesk Noise developers");
+    EXPECT_EQ(VersionValue("LegalCopyright"), "Copyright (c) " VESK_COPYRIGHT);
 }
 
 TEST(WindowsResources, ManifestMakesTheProgramSystemDpiAwareWithTheClassicControls) {

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "volume/CDeviceVolumeListener.h"
 #include "volume/CWaveImage.h"
+#include "volume/winmm/CWinMMLibrary.h"
 
 namespace {
 
@@ -20,6 +22,18 @@ constexpr unsigned kMaxRate = 384000;
 // without one. While the loop is off it sleeps until a call.
 constexpr auto kSilentFor = std::chrono::seconds(1);
 constexpr DWORD kLookMilliseconds = 250;
+
+// The message that the refill thread posts once it has the volume a reading owes, and
+// the one the service posts itself to open the output once its thread's message loop
+// runs: after the window that it was made for has come up.
+constexpr UINT kAnswerMessage = WM_APP;
+constexpr UINT kOpenMessage = WM_APP + 1;
+constexpr wchar_t kAnswerClass[] = L"VeskNoiseWinMMAnswer";
+
+// Loaded as the output first opens; with a device open, it is there.
+const CWinMMLibrary& WinMM() {
+    return CWinMMLibrary::Get();
+}
 
 std::uint16_t WholeLevel(std::uint16_t channel) {
     return (channel & 0xFF) == 0xFF && channel != 0xFFFF ? static_cast<std::uint16_t>(channel + 1)
@@ -60,11 +74,26 @@ CWinMMAudioOutput::CWinMMAudioOutput(std::span<const std::uint8_t> wave) {
         m_headers[i].dwBufferLength = static_cast<DWORD>(bytes);
     }
     m_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!m_event) return;
-    {
-        std::lock_guard lock(m_lock);
-        Open();
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    static const ATOM answerClass = [instance] {
+        WNDCLASSEXW c{};
+        c.cbSize = sizeof c;
+        c.lpfnWndProc = AnswerProc;
+        c.hInstance = instance;
+        c.lpszClassName = kAnswerClass;
+        return RegisterClassExW(&c);
+    }();
+    if (answerClass != 0)
+        m_answerWindow = CreateWindowExW(0, kAnswerClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                         nullptr, instance, nullptr);
+    if (m_answerWindow)
+        SetWindowLongPtrW(m_answerWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    if (!m_event || !m_answerWindow) {
+        // No thread to open the output: the calls open it themselves.
+        m_firstOpenDone = true;
+        return;
     }
+    PostMessageW(m_answerWindow, kOpenMessage, 0, 0);
     m_refill = std::thread([this] { RefillLoop(); });
 }
 
@@ -82,10 +111,11 @@ HWAVEOUT CWinMMAudioOutput::OpenDevice() {
     // another device; one on a numbered device, device 0 among them, stays where it was
     // opened, and after a device came or went that number may name another device.
     HWAVEOUT device = nullptr;
-    if (waveOutOpen(&device, WAVE_MAPPER, &m_format, reinterpret_cast<DWORD_PTR>(m_event), 0,
-                    CALLBACK_EVENT) != MMSYSERR_NOERROR)
+    if (!WinMM().Loaded() ||
+        WinMM().waveOutOpen(&device, WAVE_MAPPER, &m_format, reinterpret_cast<DWORD_PTR>(m_event),
+                            0, CALLBACK_EVENT) != MMSYSERR_NOERROR)
         return nullptr;
-    for (WAVEHDR& header : Buffers()) waveOutPrepareHeader(device, &header, sizeof header);
+    for (WAVEHDR& header : Buffers()) WinMM().waveOutPrepareHeader(device, &header, sizeof header);
     return device;
 }
 
@@ -93,12 +123,12 @@ void CWinMMAudioOutput::CloseDevice(HWAVEOUT device) {
     // A dead handle fails to reset and to unprepare (Wine) or is unknown by now
     // (Windows, once its audio service has restarted): either way it no longer plays
     // the buffers, which are marked free for the next handle.
-    waveOutReset(device);
+    WinMM().waveOutReset(device);
     for (WAVEHDR& header : Buffers()) {
-        waveOutUnprepareHeader(device, &header, sizeof header);
+        WinMM().waveOutUnprepareHeader(device, &header, sizeof header);
         header.dwFlags = 0;
     }
-    waveOutClose(device);
+    WinMM().waveOutClose(device);
 }
 
 bool CWinMMAudioOutput::Open() {
@@ -110,7 +140,7 @@ bool CWinMMAudioOutput::Open() {
 void CWinMMAudioOutput::Use(HWAVEOUT device) {
     m_device = device;
     m_dead = false;
-    if (m_haveWanted) waveOutSetVolume(m_device, m_wanted);
+    if (m_haveWanted && !m_tellListener) WinMM().waveOutSetVolume(m_device, m_wanted);
     if (m_playing && !PlayFromStart()) m_dead = true;
 }
 
@@ -119,11 +149,21 @@ bool CWinMMAudioOutput::IsOpen() const {
     return m_device != nullptr;
 }
 
+VolumeWord CWinMMAudioOutput::ReadVolume() {
+    DWORD volume = 0;
+    if (!m_device || WinMM().waveOutGetVolume(m_device, &volume) != MMSYSERR_NOERROR)
+        return kFullVolume;
+    return FromDevice(volume, m_format.nChannels);
+}
+
 VolumeWord CWinMMAudioOutput::GetDeviceVolume() {
     std::lock_guard lock(m_lock);
-    DWORD volume = 0;
-    if (!Open() || waveOutGetVolume(m_device, &volume) != MMSYSERR_NOERROR) return kFullVolume;
-    return FromDevice(volume, m_format.nChannels);
+    if (!m_firstOpenDone && !m_closed) {
+        m_tellListener = true;
+        return 0;
+    }
+    Open();
+    return ReadVolume();
 }
 
 void CWinMMAudioOutput::SetDeviceVolume(VolumeWord word) {
@@ -131,7 +171,42 @@ void CWinMMAudioOutput::SetDeviceVolume(VolumeWord word) {
     if (m_closed) return;
     m_haveWanted = true;
     m_wanted = word;
-    if (m_device) waveOutSetVolume(m_device, word);  // else as one opens
+    // Else as one opens, or once the listener has the volume.
+    if (m_device && !m_tellListener) WinMM().waveOutSetVolume(m_device, word);
+}
+
+LRESULT CALLBACK CWinMMAudioOutput::AnswerProc(HWND window, UINT message, WPARAM wParam,
+                                               LPARAM lParam) {
+    auto* self = reinterpret_cast<CWinMMAudioOutput*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == kAnswerMessage && self) {
+        self->TellListener();
+        return 0;
+    }
+    if (message == kOpenMessage && self) {
+        self->OpenSoon();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void CWinMMAudioOutput::OpenSoon() {
+    std::lock_guard lock(m_lock);
+    m_openWanted = true;
+    SetEvent(m_event);
+}
+
+void CWinMMAudioOutput::TellListener() {
+    VolumeWord answer;
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_tellListener) return;
+        m_tellListener = false;
+        answer = m_answer;
+        // What was set meanwhile, the user's choice, say.
+        if (m_device && m_haveWanted) WinMM().waveOutSetVolume(m_device, m_wanted);
+    }
+    // Without the lock: the listener sets volumes in turn.
+    if (m_listener) m_listener->OnDeviceVolume(answer);
 }
 
 void CWinMMAudioOutput::StartLoop() {
@@ -139,6 +214,7 @@ void CWinMMAudioOutput::StartLoop() {
     if (m_data.empty() || m_closed) return;
     // Without a device too: the loop starts as one opens, here or on the refill thread.
     m_playing = true;
+    m_openWanted = true;
     if (!m_device)
         Open();
     else if (!PlayFromStart())
@@ -150,7 +226,7 @@ void CWinMMAudioOutput::StopPlayback() {
     std::lock_guard lock(m_lock);
     m_playing = false;
     // Returns every buffer at once; the refill thread leaves them be.
-    if (m_device && waveOutReset(m_device) != MMSYSERR_NOERROR) {
+    if (m_device && WinMM().waveOutReset(m_device) != MMSYSERR_NOERROR) {
         m_dead = true;
         SetEvent(m_event);
     }
@@ -158,7 +234,7 @@ void CWinMMAudioOutput::StopPlayback() {
 
 bool CWinMMAudioOutput::PlayFromStart() {
     // Drops what is queued: a reset returns every buffer at once.
-    if (waveOutReset(m_device) != MMSYSERR_NOERROR) return false;
+    if (WinMM().waveOutReset(m_device) != MMSYSERR_NOERROR) return false;
     m_position = 0;
     m_progress = Clock::now();
     for (WAVEHDR& header : Buffers())
@@ -173,7 +249,7 @@ bool CWinMMAudioOutput::Refill() {
     // A dead handle takes buffers and returns none, and its position stands still.
     MMTIME time{};
     time.wType = TIME_BYTES;
-    if (waveOutGetPosition(m_device, &time, sizeof time) != MMSYSERR_NOERROR) return false;
+    if (WinMM().waveOutGetPosition(m_device, &time, sizeof time) != MMSYSERR_NOERROR) return false;
     const Clock::time_point now = Clock::now();
     if (time.u.cb != m_played) {
         m_played = time.u.cb;
@@ -191,7 +267,7 @@ bool CWinMMAudioOutput::Queue(WAVEHDR& header) {
         m_position = (m_position + chunk) % m_data.size();
         filled += chunk;
     }
-    return waveOutWrite(m_device, &header, sizeof header) == MMSYSERR_NOERROR;
+    return WinMM().waveOutWrite(m_device, &header, sizeof header) == MMSYSERR_NOERROR;
 }
 
 void CWinMMAudioOutput::Replace(std::unique_lock<std::mutex>& lock) {
@@ -208,6 +284,17 @@ void CWinMMAudioOutput::Replace(std::unique_lock<std::mutex>& lock) {
 
 void CWinMMAudioOutput::RefillLoop() {
     std::unique_lock lock(m_lock);
+    while (!m_openWanted && !m_closed) {
+        lock.unlock();
+        WaitForSingleObject(m_event, INFINITE);
+        lock.lock();
+    }
+    if (!m_closed) Replace(lock);
+    m_firstOpenDone = true;
+    if (m_tellListener) {
+        m_answer = ReadVolume();
+        PostMessageW(m_answerWindow, kAnswerMessage, 0, 0);
+    }
     while (!m_closed) {
         if (m_device ? m_dead || (m_playing && !Refill()) : m_playing) Replace(lock);
         const DWORD wait = m_playing || m_dead ? kLookMilliseconds : INFINITE;
@@ -223,6 +310,8 @@ void CWinMMAudioOutput::Close() {
         if (m_closed) return;
         m_closed = true;
         m_playing = false;
+        // Set before the program knew the device's volume: not the program's to keep.
+        if (m_tellListener) m_haveWanted = false;
     }
     if (m_refill.joinable()) {
         SetEvent(m_event);
@@ -232,4 +321,6 @@ void CWinMMAudioOutput::Close() {
     if (m_device) CloseDevice(std::exchange(m_device, nullptr));
     if (m_event) CloseHandle(m_event);
     m_event = nullptr;
+    if (m_answerWindow) DestroyWindow(m_answerWindow);
+    m_answerWindow = nullptr;
 }

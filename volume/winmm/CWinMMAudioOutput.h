@@ -30,20 +30,32 @@
 // volume set and from the loop's first sample; a failed reset does the same. Without
 // a device the service is silent: the next reading of the volume or start of the loop
 // tries again, and so does the thread, a few times a second, while the loop is on.
+//
+// Opening the output takes the system a while (under Wine, connecting to the sound
+// server: a third of the program's start), so the thread opens it once the window is
+// up: when the message loop of the thread that made the service first runs, or the
+// loop is switched on. A reading of the volume before then answers 0, and the listener
+// is told the volume once the thread has it, on the thread that made the service,
+// through a message-only window of the service's that every message loop there serves.
 class CWinMMAudioOutput final : public CAudioOutput {
 public:
     // wave: a RIFF WAVE image that outlives the service; if it can't be parsed the
-    // device still carries the volume and StartLoop plays nothing.
+    // device still carries the volume and StartLoop plays nothing. Made on the thread
+    // that calls the rest, which needs a message loop for the listener.
     explicit CWinMMAudioOutput(std::span<const std::uint8_t> wave);
     ~CWinMMAudioOutput() override;
     CWinMMAudioOutput(const CWinMMAudioOutput&) = delete;
     CWinMMAudioOutput& operator=(const CWinMMAudioOutput&) = delete;
 
-    // 0xFFFFFFFF without a device.
+    // 0xFFFFFFFF without a device; 0 while the thread first opens the output, and the
+    // listener is told. Volumes set meanwhile wait for that, and are dropped if the
+    // service closes first, so that a volume the program never knew is never
+    // overwritten.
     VolumeWord GetDeviceVolume() override;
     void SetDeviceVolume(VolumeWord word) override;
     void StartLoop() override;
     void StopPlayback() override;
+    void SetVolumeListener(CDeviceVolumeListener* listener) override { m_listener = listener; }
 
     // Stops the sound and closes the device, whose volume is the last one set. Later
     // calls do nothing. The destructor calls it.
@@ -68,10 +80,16 @@ private:
     HWAVEOUT OpenDevice();
     void CloseDevice(HWAVEOUT device);
     void RefillLoop();
+    // The answer's delivery on the service's own thread.
+    static LRESULT CALLBACK AnswerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void OpenSoon();
+    void TellListener();
 
     // The rest with m_lock held.
     // Opens the output unless there is a device or the refill thread is replacing it.
     bool Open();
+    // The device's volume, full without one.
+    VolumeWord ReadVolume();
     // Takes a new device on, at the last volume set, and plays the loop on it from its
     // first sample if the loop is on.
     void Use(HWAVEOUT device);
@@ -89,6 +107,8 @@ private:
     WAVEFORMATEX m_format{};
     std::span<const std::uint8_t> m_data;  // whole frames; empty when unplayable
     HANDLE m_event = nullptr;  // signalled by the device as it returns a buffer, and by calls
+    HWND m_answerWindow = nullptr;  // the listener's messages, on the service's thread
+    CDeviceVolumeListener* m_listener = nullptr;  // on the service's thread only
     std::thread m_refill;
 
     mutable std::mutex m_lock;  // everything below
@@ -96,6 +116,10 @@ private:
     bool m_dead = false;       // a call found m_device dead: the refill thread replaces it
     bool m_replacing = false;  // the refill thread holds the buffers, and no device
     bool m_closed = false;
+    bool m_openWanted = false;     // the thread may open the output
+    bool m_firstOpenDone = false;  // the thread has tried the output once
+    bool m_tellListener = false;   // a reading answered 0: the listener is owed the volume
+    VolumeWord m_answer = 0;       // what it is owed, once the thread has it
     bool m_haveWanted = false;
     VolumeWord m_wanted = 0;
     bool m_playing = false;               // the loop is on, with a device or without
