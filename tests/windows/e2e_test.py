@@ -440,12 +440,54 @@ class WindowsProgram(unittest.TestCase):
             menu = self.wait_menu()
             d.press(*keys)
             d.wait_until(lambda: menu not in d.windows_of(prog.pid), CLOSE, "the menu to close")
+            self.check_menu_shows(prog, shown, f"sleep-timer-{keys[1]}.png")
+        prog.key("Escape")
+        self.assertEqual(prog.wait_exit(CLOSE), 0)
+
+    def check_menu_shows(self, prog, shown, name):
+        """Alt+Space opens the system menu, which shows the words shown; Esc closes it."""
+        prog.key("alt+space")
+        menu = self.wait_menu()
+        self.assertIn(shown, self.menu_text(menu, name))
+        # Esc closes the menu, and Esc again leaves the menus' keyboard mode.
+        d.press("Escape", "Escape")
+        d.wait_until(lambda: menu not in d.windows_of(prog.pid), CLOSE, "the menu to close")
+
+    def centres(self, menu, name, *words):
+        """Where on the screen the menu shows each of the words (the first that starts
+        so), once it is drawn and all of them can be read."""
+        mx, my, mw, mh = d.window_geometry(menu)
+        path = os.path.join(self.out, name)
+
+        def found():
+            if d.screenshot(path) is None:
+                return None
+            read = d.read_text(path, (mx, my, mx + mw, my + mh))
+            at = [next((c for w, c in read if w.startswith(word)), None) for word in words]
+            return at if None not in at else None
+
+        return d.wait_until(found, START, f"{words} on the menu")
+
+    def test_sleep_timer_chosen_by_mouse(self):
+        """A click on the system menu's "Sleep timer" opens its submenu, and a click on
+        "15 minutes" starts the timer, whose minutes left the label shows; a click on
+        "Off" ends it again."""
+        prog = self.prog.start()
+        prog.spy.wait_title(title_for(255), SWEEP + START)
+        for choice, shown in (("15", "Sleep timer (15 minutes left"),
+                              ("Off", "Sleep timer About Vesk...")):
             prog.key("alt+space")
             menu = self.wait_menu()
-            self.assertIn(shown, self.menu_text(menu, f"sleep-timer-{keys[1]}.png"))
-            # Esc closes the menu, and Esc again leaves the menus' keyboard mode.
-            d.press("Escape", "Escape")
-            d.wait_until(lambda: menu not in d.windows_of(prog.pid), CLOSE, "the menu to close")
+            d.click(*self.centres(menu, f"sleep-mouse-{choice}.png", "Sleep")[0])
+            sub = d.wait_until(lambda: next((w for w in d.windows_of(prog.pid)
+                                             if w not in (prog.wid, menu)), None),
+                               START, "the submenu")
+            # OCR misreads the underlined "Off": it is the row above "15 minutes".
+            (x, y15), (_, y30) = self.centres(sub, f"sleep-mouse-{choice}-sub.png", "15", "30")
+            d.click(x, y15 if choice == "15" else 2 * y15 - y30)
+            d.wait_until(lambda: d.windows_of(prog.pid) == [prog.wid], CLOSE,
+                         "the menus to close")
+            self.check_menu_shows(prog, shown, f"sleep-mouse-{choice}-after.png")
         prog.key("Escape")
         self.assertEqual(prog.wait_exit(CLOSE), 0)
 
