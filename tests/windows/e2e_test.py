@@ -279,8 +279,9 @@ class WindowsProgram(unittest.TestCase):
         period = len(RECORDING)
         expected = heard_at(heard, first + d.RATE, period - d.RATE)
         self.assertIsNotNone(expected, "too short a recording")
+        # Later by what Wine padded in that first second, which counts as played here.
         seam = find_start(heard, RECORDING[:1024], expected - d.RATE // 2,
-                          expected + d.RATE // 10)
+                          expected + d.RATE // 2)
         self.assertIsNotNone(seam, "the loop's first samples not heard again 10 s on")
         span, block = d.RATE // 50, d.RATE // 100
         around = np.concatenate([RECORDING[-span:], RECORDING[:span]])
