@@ -275,7 +275,7 @@ void CPulseAudioOutput::SetDeviceVolume(VolumeWord word) {
 }
 
 VolumeWord CPulseAudioOutput::WantedAsRead() const {
-    return BothChannels(PulseToChannel(WantedAtTheServer()));
+    return AsRead(*m_wanted);
 }
 
 void CPulseAudioOutput::SetVolumeToKeep(std::optional<VolumeWord> word) {
