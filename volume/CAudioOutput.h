@@ -15,7 +15,7 @@ public:
 
     // Device 0's present volume. A service that will know it only later answers 0
     // (silent) for now, so that a ramp started from it writes nothing, and tells the
-    // listener once it knows.
+    // listener once it knows: also with no device, once one comes.
     // It may run the main loop inside itself a moment: other callbacks can run meanwhile.
     virtual VolumeWord GetDeviceVolume() = 0;
     // Takes effect at once, also on sound already playing.

@@ -118,18 +118,20 @@ TEST(DeviceVolume, TheFirstReadingAnswersSilenceAndTheListenerTheVolumeOnTheCall
     output.SetVolumeListener(nullptr);
 }
 
-TEST(NoServer, TheVolumeReadsFullAndNothingWaits) {
+// As on every platform without a device: silence, owed to the listener until one comes.
+TEST(NoServer, TheVolumeReadsSilenceAndNothingWaits) {
     const auto before = std::chrono::steady_clock::now();
     CWinMMAudioOutput output(NoiseImage());
-    const auto first = FirstReading::Of(output);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(Hex(*first), Hex(0xFFFFFFFF));
+    FirstReading reading(output);
+    EXPECT_EQ(Hex(reading.Now()), Hex(0));
+    ASSERT_TRUE(FirstReading::Tried(output));
     EXPECT_FALSE(output.IsOpen());
-    EXPECT_EQ(Hex(output.GetDeviceVolume()), Hex(0xFFFFFFFF));
+    EXPECT_EQ(Hex(output.GetDeviceVolume()), Hex(0));
     output.SetDeviceVolume(0x80008000);
     output.StartLoop();
     output.StopPlayback();
-    EXPECT_EQ(Hex(output.GetDeviceVolume()), Hex(0xFFFFFFFF));
+    EXPECT_EQ(Hex(output.GetDeviceVolume()), Hex(0));
     output.Close();
+    EXPECT_EQ(Hex(output.GetDeviceVolume()), Hex(0));
     EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
 }

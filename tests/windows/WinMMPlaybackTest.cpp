@@ -355,11 +355,14 @@ TEST_F(WinMMRecoveryTest, ALoopPlayingThroughARestartPlaysAgainAtItsVolume) {
 }
 
 // Switched on while there is no server: silent, the call returning at once, until the
-// server comes.
+// server comes; then at the volume set meanwhile, not the device's own, and the
+// listener is told the device's.
 TEST_F(WinMMRecoveryTest, ALoopSwitchedOnWithoutAServerPlaysOnceItComes) {
     ASSERT_NO_FATAL_FAILURE(StopServer());
     CWinMMAudioOutput output{NoiseImage()};
-    ASSERT_TRUE(FirstReading::Of(output));
+    FirstReading reading(output);
+    EXPECT_EQ(reading.Now(), 0u);
+    ASSERT_TRUE(FirstReading::Tried(output));
     EXPECT_FALSE(output.IsOpen());
     output.SetDeviceVolume(kHalf);
     const auto before = MonitorCapture::Clock::now();
@@ -369,6 +372,7 @@ TEST_F(WinMMRecoveryTest, ALoopSwitchedOnWithoutAServerPlaysOnceItComes) {
 
     ASSERT_NO_FATAL_FAILURE(StartServer());
     EXPECT_EQ(HeardAgainFaults(kHalf), "");
+    EXPECT_TRUE(reading.Wait()) << "the listener was not told once the server came";
 }
 
 // Off while the server restarted, or made while there was none: the first start after
@@ -378,6 +382,7 @@ TEST_F(WinMMRecoveryTest, TheFirstStartOnceTheServerIsBackPlaysAtOnce) {
         SCOPED_TRACE(madeWithServer ? "made with the server, off during its restart"
                                     : "made without a server");
         std::optional<CWinMMAudioOutput> output;
+        std::optional<FirstReading> reading;
         if (madeWithServer) {
             output.emplace(NoiseImage());
             ASSERT_TRUE(FirstReading::Of(*output));
@@ -386,9 +391,15 @@ TEST_F(WinMMRecoveryTest, TheFirstStartOnceTheServerIsBackPlaysAtOnce) {
         ASSERT_NO_FATAL_FAILURE(StopServer());
         if (!madeWithServer) {
             output.emplace(NoiseImage());
-            ASSERT_TRUE(FirstReading::Of(*output));
+            reading.emplace(*output);
+            ASSERT_TRUE(FirstReading::Tried(*output));
         }
         ASSERT_NO_FATAL_FAILURE(StartServer());
+        // Off all along, it looks for the device whose volume the listener is owed.
+        if (reading) {
+            EXPECT_TRUE(reading->Wait()) << "the listener was not told once the server came";
+            EXPECT_TRUE(output->IsOpen());
+        }
         output->SetDeviceVolume(kFull);
         const double called = after->Now();
         output->StartLoop();

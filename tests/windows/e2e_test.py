@@ -299,15 +299,16 @@ class WindowsProgram(unittest.TestCase):
         self.assertFalse(tail.any(), "still sounding after Space again")
 
     def test_space_plays_once_a_late_server_came_and_again_after_its_restart(self):
-        """Started with no sound server, the window counts up to full volume all the same;
-        once the server is there, Space plays the loop, fading in from silence. The server
+        """Started with no sound server, the window works and waits for a device's volume;
+        once the server is there, it counts up to that volume (full under Wine) as at any
+        start, and Space plays the loop, fading in from silence. The server
         restarted while it plays: the loop is heard again soon after the server's return
         (about a second unhurried; the time is printed, the bound is for a loaded
         machine), and goes on until Space switches it off."""
         d.server_ctl("stop")
         prog = self.prog.start()
-        prog.spy.wait_title(title_for(255), SWEEP + START)
         d.server_ctl("start")
+        prog.spy.wait_title(title_for(255), SWEEP + START)
         rec = self.record("late")
         on = time.monotonic()
         prog.key("space")

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr VolumeWord kFullVolume = 0xFFFFFFFF;
+// What a reading answers without a device: a ramp started from it writes nothing.
+constexpr VolumeWord kUnknownVolume = 0;
 // Generous: at 44.1 kHz each buffer holds 370 ms and a queue of four 1.5 s, so a busy
 // machine can delay a refill by a second; stopping and restarting drop the queue, so
 // its length adds no delay to them. The loop wraps inside a buffer.
@@ -140,7 +142,12 @@ bool CWinMMAudioOutput::Open() {
 void CWinMMAudioOutput::Use(HWAVEOUT device) {
     m_device = device;
     m_dead = false;
-    if (m_haveWanted && !m_tellListener) WinMM().waveOutSetVolume(m_device, m_wanted);
+    // The device's own volume, read before the one set meanwhile replaces it.
+    if (m_tellListener) {
+        m_answer = ReadVolume();
+        PostMessageW(m_answerWindow, kAnswerMessage, 0, 0);
+    }
+    if (m_haveWanted) WinMM().waveOutSetVolume(m_device, m_wanted);
     if (m_playing && !PlayFromStart()) m_dead = true;
 }
 
@@ -149,10 +156,16 @@ bool CWinMMAudioOutput::IsOpen() const {
     return m_device != nullptr;
 }
 
+bool CWinMMAudioOutput::HasTriedOutput() const {
+    std::lock_guard lock(m_lock);
+    return m_firstOpenDone;
+}
+
 VolumeWord CWinMMAudioOutput::ReadVolume() {
     DWORD volume = 0;
-    if (!m_device || WinMM().waveOutGetVolume(m_device, &volume) != MMSYSERR_NOERROR)
-        return kFullVolume;
+    if (!m_device) return kUnknownVolume;
+    // A device that will not tell plays at a volume of its own.
+    if (WinMM().waveOutGetVolume(m_device, &volume) != MMSYSERR_NOERROR) return kFullVolume;
     return FromDevice(volume, m_format.nChannels);
 }
 
@@ -160,9 +173,13 @@ VolumeWord CWinMMAudioOutput::GetDeviceVolume() {
     std::lock_guard lock(m_lock);
     if (!m_firstOpenDone && !m_closed) {
         m_tellListener = true;
-        return 0;
+        return kUnknownVolume;
     }
-    Open();
+    // Without a device the thread looks for one, and the listener gets its volume.
+    if (!Open() && !m_closed && m_refill.joinable()) {
+        m_tellListener = true;
+        SetEvent(m_event);
+    }
     return ReadVolume();
 }
 
@@ -171,8 +188,8 @@ void CWinMMAudioOutput::SetDeviceVolume(VolumeWord word) {
     if (m_closed) return;
     m_haveWanted = true;
     m_wanted = word;
-    // Else as one opens, or once the listener has the volume.
-    if (m_device && !m_tellListener) WinMM().waveOutSetVolume(m_device, word);
+    // Else as one opens.
+    if (m_device) WinMM().waveOutSetVolume(m_device, word);
 }
 
 LRESULT CALLBACK CWinMMAudioOutput::AnswerProc(HWND window, UINT message, WPARAM wParam,
@@ -202,8 +219,6 @@ void CWinMMAudioOutput::TellListener() {
         if (!m_tellListener) return;
         m_tellListener = false;
         answer = m_answer;
-        // What was set meanwhile, the user's choice, say.
-        if (m_device && m_haveWanted) WinMM().waveOutSetVolume(m_device, m_wanted);
     }
     // Without the lock: the listener sets volumes in turn.
     if (m_listener) m_listener->OnDeviceVolume(answer);
@@ -291,13 +306,10 @@ void CWinMMAudioOutput::RefillLoop() {
     }
     if (!m_closed) Replace(lock);
     m_firstOpenDone = true;
-    if (m_tellListener) {
-        m_answer = ReadVolume();
-        PostMessageW(m_answerWindow, kAnswerMessage, 0, 0);
-    }
     while (!m_closed) {
-        if (m_device ? m_dead || (m_playing && !Refill()) : m_playing) Replace(lock);
-        const DWORD wait = m_playing || m_dead ? kLookMilliseconds : INFINITE;
+        const bool looking = m_playing || m_tellListener;  // for a device, without one
+        if (m_device ? m_dead || (m_playing && !Refill()) : looking) Replace(lock);
+        const DWORD wait = looking || m_dead ? kLookMilliseconds : INFINITE;
         lock.unlock();
         WaitForSingleObject(m_event, wait);
         lock.lock();

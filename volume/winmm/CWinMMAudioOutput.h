@@ -62,6 +62,8 @@ public:
     void Close();
 
     bool IsOpen() const;
+    // Whether the service has tried the output once, with or without finding a device.
+    bool HasTriedOutput() const;
 
     // A volume as waveOutGetVolume gives it, for a device of the given channels, as a
     // VolumeWord: a mono device's one channel in both halves. The mixer keeps volumes
@@ -88,10 +90,10 @@ private:
     // The rest with m_lock held.
     // Opens the output unless there is a device or the refill thread is replacing it.
     bool Open();
-    // The device's volume, full without one.
+    // The device's volume; 0 without one.
     VolumeWord ReadVolume();
-    // Takes a new device on, at the last volume set, and plays the loop on it from its
-    // first sample if the loop is on.
+    // Takes a new device on: reads its volume if the listener is owed it, sets the last
+    // volume set, and plays the loop on it from its first sample if the loop is on.
     void Use(HWAVEOUT device);
     // Lets go of the device there is and opens the output anew; the handles' calls run
     // without the lock, so that one that hangs leaves the calls from the UI thread
