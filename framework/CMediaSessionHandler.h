@@ -2,7 +2,7 @@
 
 #include "framework/AfxTypes.h"
 
-// Where the desktop's media controls send their commands: the main window.
+// Where the desktop's media controls send their commands, on the UI thread.
 class CMediaSessionHandler {
 public:
     // APPCOMMAND_MEDIA_PLAY_PAUSE, _PLAY, _PAUSE or _STOP, as the media keys name them.

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the sound switch shows while the sound is on: the main window's pattern.
+// What the sound switch shows while the sound is on, and hides once it is off.
 class CIndicator {
 public:
     virtual void Show() = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Where the volume ramp sends its title text: the main window.
+// Where the volume ramp sends the title text of each step it writes.
 class CTitleView {
 public:
     virtual void ShowTitle(const char* text) = 0;
