@@ -160,14 +160,18 @@ std::string ReadBackFaults(CAudioOutput& output,
                            const std::function<std::optional<VolumeWord>(VolumeWord)>& read) {
     auto text = [](std::optional<VolumeWord> word) { return word ? Hex(*word) : "nothing"; };
     std::string faults;
-    // The ramp writes each level as a word and reads the start level from one.
+    // The ramp writes each level as a word and reads the start level from one. A few
+    // wrong ones tell the fault; the rest would only wait out the read's bound.
     std::string wrong;
-    for (Level level = 0; level <= 255; ++level) {
+    int wrongCount = 0;
+    for (Level level = 0; level <= 255 && wrongCount < 3; ++level) {
         const VolumeWord word = CVolumeRamp::LevelToVolumeWord(level);
         output.SetDeviceVolume(word);
         const auto got = read(word);
-        if (!got || CVolumeRamp::VolumeWordToLevel(*got) != level)
+        if (!got || CVolumeRamp::VolumeWordToLevel(*got) != level) {
             wrong += std::to_string(level) + " as " + text(got) + ", ";
+            ++wrongCount;
+        }
     }
     if (!wrong.empty()) faults += "levels read back otherwise: " + wrong;
     struct Case {

@@ -82,7 +82,8 @@ std::string CloseFaults(AudioOutputProbe& probe, const std::function<void()>& cl
 // Every level the ramp writes, and words whose halves differ, set and then read as the
 // platform has them (read(expected): what it reads, none if nothing; a platform that
 // takes a while may wait for expected, within a bound): the device is mono, as the
-// sample, so the left half counts, read back in both.
+// sample, so the left half counts, read back in both. The levels are checked up to the
+// third wrong one.
 std::string ReadBackFaults(CAudioOutput& output,
                            const std::function<std::optional<VolumeWord>(VolumeWord)>& read);
 
