@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "../unit/FakeAudioOutput.h"
-#include "../unit/FakeIndicator.h"
-#include "MediaCommandCases.h"
 #include "framework/AfxRealTime.h"
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
@@ -20,6 +17,9 @@
 #include "playback/CSoundSwitch.h"
 #include "resources/Resources.h"
 #include "resources/resource.h"
+#include "tests/support/FakeAudioOutput.h"
+#include "tests/support/FakeIndicator.h"
+#include "tests/support/MainWindowContract.h"
 #include "ui/CNoiseDlg.h"
 
 namespace {
@@ -109,6 +109,31 @@ std::vector<Item> Items(CMenu* menu) {
     return items;
 }
 
+// The main window as the shared checks drive it.
+class GtkMainWindow final : public MainWindowDriver {
+public:
+    void Run(const std::function<void()>& script) override {
+        RunMainWindow([&](CWnd& main) {
+            m_main = &main;
+            script();
+            m_main = nullptr;
+        });
+    }
+    LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) override {
+        return m_main->SendMessage(message, wParam, lParam);
+    }
+    WPARAM Button() override {
+        return reinterpret_cast<WPARAM>(m_main->GetDlgItem(IDC_SOUND)->m_hWnd);
+    }
+    bool PatternShown() override {
+        return gtk_widget_get_visible(m_main->GetDlgItem(IDC_PATTERN)->m_hWnd->widget) != FALSE;
+    }
+    int AboutBoxesOpened() override { return aboutBoxes; }
+
+private:
+    CWnd* m_main = nullptr;
+};
+
 }  // namespace
 
 FakeAudioOutput& Output() {
@@ -153,18 +178,8 @@ TEST(SystemMenu, TheAboutEntryFollowsTheStandardOnesOnlyWhenString101HasText) {
 }
 
 TEST(SystemMenu, CommandsTenToOneFAllOpenTheAboutBoxAndNoOthers) {
-    // The whole range below the standard commands, whose defaults act on the window.
-    std::vector<UINT> opening;
-    RunMainWindow([&](CWnd& main) {
-        for (UINT id = 0; id < 0x1000; ++id) {
-            const int before = aboutBoxes;
-            main.SendMessage(WM_SYSCOMMAND, id, 0);
-            if (aboutBoxes != before) opening.push_back(id);
-        }
-    });
-    std::vector<UINT> expected;
-    for (UINT id = 0x10; id <= 0x1F; ++id) expected.push_back(id);
-    EXPECT_EQ(opening, expected);
+    GtkMainWindow window;
+    MainWindowContract::ExpectCommandsTenToOneFAllOpenTheAboutBoxAndNoOthers(window);
 }
 
 TEST(MainWindow, ScreenReadersSeeTheButtonByItsTextAndTheSliderLabelledVolume) {
@@ -430,13 +445,6 @@ TEST(SleepTimer, TheLastMinuteByTheWallClockFadesToSilenceThenTheSoundGoesOff) {
 }
 
 TEST(MainWindow, MediaCommandsDoWhatTheButtonDoesOrNothing) {
-    MediaCommandRun run;
-    RunMainWindow([&](CWnd& main) {
-        const auto button = reinterpret_cast<WPARAM>(main.GetDlgItem(IDC_SOUND)->m_hWnd);
-        GtkWidget* pattern = main.GetDlgItem(IDC_PATTERN)->m_hWnd->widget;
-        SendMediaCommands(
-            audioLog, run, [&](LPARAM l) { return main.SendMessage(WM_APPCOMMAND, button, l); },
-            [&] { return gtk_widget_get_visible(pattern) != FALSE; });
-    });
-    ExpectMediaCommands(run);
+    GtkMainWindow window;
+    MainWindowContract::ExpectMediaCommandsDoWhatTheButtonDoesOrNothing(window, audioLog);
 }

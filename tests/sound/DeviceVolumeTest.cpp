@@ -13,6 +13,7 @@
 #include "tests/sound/ChildProcess.h"
 #include "tests/sound/MainLoop.h"
 #include "tests/sound/PulseObserver.h"
+#include "tests/support/AudioOutputContract.h"
 #include "volume/CDeviceVolumeListener.h"
 #include "volume/pulse/CPulseAudioOutput.h"
 #include "volume/pulse/PulseVolume.h"
@@ -152,6 +153,27 @@ TEST(DeviceVolume, SetArrivesWithTheExactMapping) {
         EXPECT_TRUE(observer.WaitForStream(HasVolume(c.server)))
             << Hex(c.word) << " should reach the server as " << c.server;
     }
+}
+
+// As the desktop's mixer reads the stream's volume back.
+TEST(DeviceVolume, EveryLevelReadsBackAsItWasSet) {
+    CPulseAudioOutput output(Noise());
+    ASSERT_TRUE(WaitReady(output));
+    PulseObserver observer;
+    auto seen = [&observer](VolumeWord expected) {
+        std::optional<VolumeWord> word;
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        for (bool first = true; word != expected && std::chrono::steady_clock::now() < until;
+             first = false) {
+            if (!first) RunFor(10ms);
+            const auto streams = observer.OurStreams();
+            word.reset();
+            if (streams.size() == 1 && streams[0].volume.size() == 1)
+                word = BothChannels(PulseToChannel(streams[0].volume[0]));
+        }
+        return word;
+    };
+    EXPECT_EQ(AudioOutputContract::ReadBackFaults(output, seen), "");
 }
 
 TEST(DeviceVolume, CloseWaitsForTheLastStepOfAGlide) {

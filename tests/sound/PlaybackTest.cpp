@@ -15,6 +15,7 @@
 #include "tests/sound/MainLoop.h"
 #include "tests/sound/MonitorRecorder.h"
 #include "tests/sound/PulseObserver.h"
+#include "tests/sound/PulseOutputProbe.h"
 #include "tests/sound/Recording.h"
 #include "tests/sound/Signal.h"
 #include "volume/CTitleView.h"
@@ -26,25 +27,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double kRate = 44100;
-constexpr std::size_t kPeriod = 441000;
+using AudioOutputContract::kPeriod;
+using AudioOutputContract::kRate;
+using AudioOutputContract::Samples;
 constexpr std::size_t kWindow = 4096;
-
-double Samples(std::chrono::milliseconds time) {
-    return kRate * static_cast<double>(time.count()) / 1000;
-}
-
-bool OnPulseAudio() {
-    const char* server = std::getenv("VESK_SOUND_SERVER");
-    return server && std::string(server) == "pulseaudio";
-}
-
-// How long sound may still reach the monitor after it is stopped. PipeWire renders
-// whole quanta, and the harness makes each one 2048 frames at 48 kHz: the quantum
-// already under way still plays.
-double StopAllowance() {
-    return Samples(50ms) + (OnPulseAudio() ? 0 : kRate * 2048 / 48000);
-}
 
 // Where the loop starts again from its first sample, heard through a recorder started
 // now: within how long after a moment (g_get_monotonic_time()), and at what level. The
@@ -81,33 +67,12 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return output.IsReady(); }, 20s));
     }
 
-    // Keeps the main loop running until the capture reaches past the moment given.
-    std::vector<std::int16_t> CaptureUntil(double position) {
-        EXPECT_TRUE(recorder.WaitForCount(static_cast<std::size_t>(position) + 1));
-        return recorder.Samples();
-    }
-
-    // Where the loop starts over from its first sample near a capture position, if it
-    // does there: the best match of its first samples, which must really begin there
-    // (at their level, gainDb, and not a later part of the recording).
-    std::optional<std::size_t> StartNear(const std::vector<std::int16_t>& capture, double from,
-                                         double to, double gainDb = 0) {
-        const auto match = Locate(capture, recording, 0, from, to);
-        if (!match || match->correlation < 0.9) return std::nullopt;
-        if (std::abs(GainDb(capture, match->at, recording, 0, 441) - gainDb) > 1)
-            return std::nullopt;
-        // Unresampled at full level it is the recording itself.
-        if (OnPulseAudio() && gainDb == 0 &&
-            FindExact(capture, recording, match->at, 1024) != match->at)
-            return std::nullopt;
-        return match->at;
-    }
-
     std::string LoopFaults();
 
     const std::vector<std::int16_t> recording = RecordingSamples();
     MonitorRecorder recorder;
     CPulseAudioOutput output{NoiseImage()};
+    PulseOutputProbe probe{recorder, output, recording};
 };
 
 struct NoTitle : CTitleView {
@@ -120,38 +85,35 @@ struct NoIndicator : CIndicator {
 
 }  // namespace
 
-// What is wrong with one hearing of the loop from its start: empty when nothing.
+// What is wrong with one hearing of the loop from its start, across two seams: empty
+// when nothing. Besides what every platform's service must do, here each period starts
+// exactly 10 s after the one before, and every stretch is the recording where it belongs.
 std::string PlaybackTest::LoopFaults() {
-    const double called = recorder.PositionAt(g_get_monotonic_time());
-    output.StartLoop();
-    const auto capture = CaptureUntil(called + 2 * kPeriod + Samples(1500ms));
-    output.StopPlayback();
-    const auto start = StartNear(capture, called - Samples(50ms), called + Samples(500ms));
-    if (!start) return "the loop's first sample is not there";
+    const auto heard = AudioOutputContract::HearTheLoop(probe, 2);
+    if (!heard.start) return heard.faults;
+    const auto& capture = heard.capture;
+    const std::size_t start = *heard.start;
     const std::size_t length = 2 * kPeriod + static_cast<std::size_t>(Samples(500ms));
-    std::string faults;
+    std::string faults = heard.faults;
     auto fault = [&faults](const std::string& text) { faults += text + "; "; };
 
-    if (OnPulseAudio()) {
+    if (PulseOutputProbe::OnPulseAudio()) {
         // No resampling: sample for sample, across two seams.
         std::size_t mismatches = 0, firstMismatch = 0;
         for (std::size_t i = 0; i < length; ++i)
-            if (capture[*start + i] != recording[i % kPeriod] && mismatches++ == 0)
+            if (capture[start + i] != recording[i % kPeriod] && mismatches++ == 0)
                 firstMismatch = i;
         if (mismatches > 0)
             fault(std::to_string(mismatches) + " samples differ, the first " +
                   std::to_string(firstMismatch) + " after the start");
     }
     // Resampled or not: each period starts exactly 10 s after the one before...
-    for (std::size_t k = 1; k <= 2; ++k) {
-        const double expected = static_cast<double>(*start + k * kPeriod);
-        const auto match = Locate(capture, recording, 0, expected - 2205, expected + 2205);
-        if (!match || match->correlation < 0.9)
-            fault("period " + std::to_string(k) + " not found");
-        else if (match->at != *start + k * kPeriod)
+    for (std::size_t k = 1; k <= heard.seams.size(); ++k) {
+        const auto& seam = heard.seams[k - 1];
+        if (seam && *seam != start + k * kPeriod)
             fault("period " + std::to_string(k) + " starts " +
-                  std::to_string(static_cast<long long>(match->at) -
-                                 static_cast<long long>(*start + k * kPeriod)) +
+                  std::to_string(static_cast<long long>(*seam) -
+                                 static_cast<long long>(start + k * kPeriod)) +
                   " samples off");
     }
     // ...and every stretch in between is the recording where it belongs: no gap.
@@ -159,7 +121,7 @@ std::string PlaybackTest::LoopFaults() {
     std::size_t worstAt = 0;
     for (std::size_t at = 0; at + kWindow <= length; at += kWindow / 2) {
         const double c =
-            Correlation(capture, *start + at, recording, static_cast<long long>(at), kWindow);
+            Correlation(capture, start + at, recording, static_cast<long long>(at), kWindow);
         if (c < worst) worst = c, worstAt = at;
     }
     if (worst < 0.9)
@@ -170,12 +132,12 @@ std::string PlaybackTest::LoopFaults() {
 }
 
 TEST_F(PlaybackTest, LoopsWithAPeriodOfExactlyTenSecondsAndNoGap) {
-    output.SetDeviceVolume(0xFFFFFFFF);
     std::string faults = LoopFaults();
     // PipeWire on a busy machine now and then drops or pads a whole quantum of every
     // stream (an xrun of its own); a second and third hearing tell that apart from a
     // loop that is wrong every time. PulseAudio gets one.
-    for (int again = 0; again < 2 && !faults.empty() && !OnPulseAudio(); ++again) {
+    for (int again = 0; again < 2 && !faults.empty() && !PulseOutputProbe::OnPulseAudio();
+         ++again) {
         std::printf("hearing again after: %s\n", faults.c_str());
         RunFor(500ms);
         faults = LoopFaults();
@@ -215,7 +177,7 @@ TEST_F(PlaybackTest, FadeInIsSilentFirstThenFollowsTheCubicCurve) {
     if (!finished) g_source_remove(timer);
     ASSERT_TRUE(finished);
     const double full = recorder.PositionAt(glide.steps.back().time);
-    const auto capture = CaptureUntil(full + Samples(1000ms));
+    const auto capture = probe.CaptureUntil(full + Samples(1000ms));
     sound.Toggle();
 
     // Silent at first: during the first 200 ms the ramp is at level 10 or lower, far
@@ -226,9 +188,9 @@ TEST_F(PlaybackTest, FadeInIsSilentFirstThenFollowsTheCubicCurve) {
               -60);
 
     // Line the capture up with the recording where it plays at full level.
-    const double probe = full + Samples(300ms);
-    const double guess = probe - start;
-    const auto at = static_cast<std::size_t>(probe);
+    const double probeAt = full + Samples(300ms);
+    const double guess = probeAt - start;
+    const auto at = static_cast<std::size_t>(probeAt);
     const auto best = [&] {
         Match m{0, -1};
         for (auto from = static_cast<long long>(guess - Samples(500ms));
@@ -277,41 +239,7 @@ TEST_F(PlaybackTest, FadeInIsSilentFirstThenFollowsTheCubicCurve) {
 }
 
 TEST_F(PlaybackTest, OffIsSilentAtOnceAndEveryStartPlaysFromTheFirstSample) {
-    output.SetDeviceVolume(0xFFFFFFFF);
-    auto now = [&] { return recorder.PositionAt(g_get_monotonic_time()); };
-    const double on = now();
-    output.StartLoop();
-    RunFor(1200ms);
-    const double again = now();
-    output.StartLoop();  // while playing: from the first sample again
-    RunFor(1200ms);
-    const double off = now();
-    output.StopPlayback();
-    RunFor(800ms);
-    const double onAgain = now();
-    output.StartLoop();
-    RunFor(1200ms);
-    const auto capture = CaptureUntil(now());
-
-    std::optional<std::size_t> found[3];
-    const double starts[3] = {on, again, onAgain};
-    for (int i = 0; i < 3; ++i) {
-        found[i] = StartNear(capture, starts[i] - Samples(50ms), starts[i] + Samples(300ms));
-        EXPECT_TRUE(found[i]) << "no start from the first sample within 300 ms of "
-                              << starts[i] / kRate << " s";
-    }
-    ASSERT_TRUE(found[2]);
-    EXPECT_GT(PeakDbfs(capture, static_cast<std::size_t>(off - Samples(200ms)),
-                       static_cast<std::size_t>(off)),
-              -20)
-        << "it played before it was switched off";
-    // Silent from 50 ms after off until just before the next start (a resampled start
-    // is located within a few samples).
-    const auto last = LastAbove(capture, static_cast<std::size_t>(off), *found[2] - 441, -60);
-    if (last) {
-        EXPECT_LT(static_cast<double>(*last) - off, StopAllowance())
-            << "sound " << (static_cast<double>(*last) - off) / kRate * 1000 << " ms after off";
-    }
+    EXPECT_EQ(AudioOutputContract::StartAndStopFaults(probe), "");
 }
 
 // The stream holds seconds of sound ahead of the mix, but its volume is applied where
@@ -337,9 +265,9 @@ TEST_F(PlaybackTest, AVolumeSetWhilePlayingIsHeardLongBeforeTheBufferPlaysOut) {
         output.SetDeviceVolume(c.to);
         RunFor(1500ms);
     }
-    const auto capture = CaptureUntil(now());
+    const auto capture = probe.CaptureUntil(now());
     output.StopPlayback();
-    const auto start = StartNear(capture, on - Samples(50ms), on + Samples(500ms));
+    const auto start = probe.StartNear(capture, on - Samples(50ms), on + Samples(500ms));
     ASSERT_TRUE(start) << "the loop's first sample is not there";
 
     // Far below the seconds the stream holds, and generous for a loaded machine.
@@ -376,23 +304,7 @@ TEST_F(PlaybackTest, AVolumeSetWhilePlayingIsHeardLongBeforeTheBufferPlaysOut) {
 // The program ends with the sound on: Close waits on the server for the last volume,
 // and must not let the noise play on meanwhile.
 TEST_F(PlaybackTest, CloseSilencesAtOnceThoughItWaitsForTheServer) {
-    output.SetDeviceVolume(0xFFFFFFFF);
-    output.StartLoop();
-    RunFor(1200ms);
-    const double closed = recorder.PositionAt(g_get_monotonic_time());
-    output.Close();
-    RunFor(1500ms);
-    const auto capture = CaptureUntil(closed + Samples(1000ms));
-    EXPECT_GT(PeakDbfs(capture, static_cast<std::size_t>(closed - Samples(200ms)),
-                       static_cast<std::size_t>(closed)),
-              -20)
-        << "it played before Close";
-    const auto last = LastAbove(capture, static_cast<std::size_t>(closed), capture.size(), -60);
-    if (last) {
-        EXPECT_LT(static_cast<double>(*last) - closed, StopAllowance())
-            << "sound " << (static_cast<double>(*last) - closed) / kRate * 1000
-            << " ms after Close";
-    }
+    EXPECT_EQ(AudioOutputContract::CloseFaults(probe, [this] { output.Close(); }), "");
 }
 
 TEST_F(PlaybackTest, AfterTheServerRestartsTheLoopResumesFromItsFirstSample) {
@@ -442,7 +354,7 @@ TEST(StreamLost, TheLoopIsHeardAgainAtItsLevel) {
     };
     const std::vector<std::int16_t> recording = RecordingSamples();
     for (const Case& c : cases) {
-        if (c.pulseAudioOnly && !OnPulseAudio()) continue;
+        if (c.pulseAudioOnly && !PulseOutputProbe::OnPulseAudio()) continue;
         SCOPED_TRACE(c.fault);
         const bool atStart = std::string(c.fault).starts_with("no sink");
         if (atStart) {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "FakeAudioOutput.h"
-#include "FakeIndicator.h"
+#include "tests/support/FakeAudioOutput.h"
+#include "tests/support/FakeIndicator.h"
 #include "playback/CSoundSwitch.h"
 #include "playback/CWallClock.h"
 #include "volume/CVolumeRamp.h"

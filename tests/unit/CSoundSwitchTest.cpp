@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeAudioOutput.h"
-#include "FakeIndicator.h"
+#include "tests/support/FakeAudioOutput.h"
+#include "tests/support/FakeIndicator.h"
 #include "volume/CVolumeRamp.h"
 
 using Calls = std::vector<std::string>;

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "FakeAudioOutput.h"
+#include "tests/support/FakeAudioOutput.h"
 
 using Calls = std::vector<std::string>;
 

@@ -3,25 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/sound/Recording.h"
+#include "tests/support/AudioOutputContract.h"
 #include "tests/windows/FirstReading.h"
 #include "tests/windows/SoundTestChild.h"
-#include "volume/CVolumeRamp.h"
 #include "volume/winmm/CWinMMAudioOutput.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-std::string Hex(VolumeWord word) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(word));
-    return text;
-}
+using AudioOutputContract::Hex;
 
 bool UnderWine() {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -34,28 +29,10 @@ TEST(DeviceVolume, EveryLevelReadsBackAsItWasSet) {
     CWinMMAudioOutput output(NoiseImage());
     ASSERT_TRUE(FirstReading::Of(output));
     ASSERT_TRUE(output.IsOpen());
-    // The ramp writes each level as a word and reads the start level from one.
-    std::string wrong;
-    for (Level level = 0; level <= 255; ++level) {
-        output.SetDeviceVolume(CVolumeRamp::LevelToVolumeWord(level));
-        const VolumeWord read = output.GetDeviceVolume();
-        if (CVolumeRamp::VolumeWordToLevel(read) != level)
-            wrong += std::to_string(level) + " as " + Hex(read) + "; ";
-    }
-    EXPECT_EQ(wrong, "") << "levels read back otherwise";
-    struct Case {
-        VolumeWord set;
-        VolumeWord read;
-    };
-    // The device is mono, as the sample: the left half counts, read back in both.
-    const Case cases[] = {
-        {0xCC00CC00, 0xCC00CC00}, {0x0000FFFF, 0xFFFFFFFF}, {0xFFFF0000, 0x00000000},
-        {0x12348000, 0x80008000}, {0x00000000, 0x00000000},
-    };
-    for (const Case& c : cases) {
-        output.SetDeviceVolume(c.set);
-        EXPECT_EQ(Hex(output.GetDeviceVolume()), Hex(c.read)) << "after setting " << Hex(c.set);
-    }
+    // As the service reads it back.
+    EXPECT_EQ(AudioOutputContract::ReadBackFaults(
+                  output, [&output](VolumeWord) { return output.GetDeviceVolume(); }),
+              "");
 }
 
 // Windows keeps the volume a program's stream had for its next start; Wine keeps

@@ -20,28 +20,27 @@
 #include "tests/windows/HeardLoop.h"
 #include "tests/windows/MonitorCapture.h"
 #include "tests/windows/SoundServer.h"
+#include "tests/windows/WinMMOutputProbe.h"
 #include "volume/winmm/CWinMMAudioOutput.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double kRate = 44100;
-constexpr std::size_t kPeriod = 441000;
-constexpr VolumeWord kFull = 0xFFFFFFFF;
+// How soon a call is heard, and the longest it may take. Wine scales the samples by the handle's
+// volume as it hands them to the server, so what it handed over already plays on at the old volume.
+using AudioOutputContract::kAtOnce;
+using AudioOutputContract::kFull;
+using AudioOutputContract::kPeriod;
+using AudioOutputContract::kRate;
+using AudioOutputContract::Ms;
+using AudioOutputContract::Samples;
 constexpr VolumeWord kHalf = 0x80008000;
 // How soon the loop must be heard again once the sound server answers again: about a
 // second unhurried (the time is printed), generous for a loaded machine under Wine.
 constexpr auto kAgain = 8000ms;
-// How soon a call is heard, and the longest it may take. Wine scales the samples by the handle's
-// volume as it hands them to the server, so what it handed over already plays on at the old volume.
-constexpr auto kAtOnce = 200ms;
-// The stretch in which a level or a match is told: 10 ms.
+// The stretch in which a level is told: 10 ms.
 constexpr std::size_t kBlock = 441;
-
-double Samples(std::chrono::milliseconds time) {
-    return kRate * static_cast<double>(time.count()) / 1000;
-}
 
 // The first index at or after from that begins 10 ms of sound (nearly every sample not 0),
 // or heard.size(). Wine 10 plays the few samples left in its resampler as a stream
@@ -56,10 +55,6 @@ std::size_t SoundFrom(const std::vector<std::int16_t>& heard, std::size_t from) 
     return heard.size();
 }
 
-std::string Ms(double samples) {
-    return std::to_string(static_cast<long long>(std::lround(samples / kRate * 1000))) + " ms";
-}
-
 // The capture first (it must hear the very start), then the service.
 class WinMMPlaybackTest : public ::testing::Test {
 protected:
@@ -70,15 +65,8 @@ protected:
         ASSERT_TRUE(output.IsOpen());
     }
 
-    std::vector<std::int16_t> CaptureUntil(double position) {
-        EXPECT_TRUE(capture.WaitForCount(static_cast<std::size_t>(position) + 1));
-        return capture.Samples();
-    }
-
     // One hearing's faults, empty when none.
-    std::string LoopFaults();
     std::string VolumeFaults();
-    std::string StartAndStopFaults();
 
     // Up to three hearings, until one has no faults; the last one's faults. Wine now
     // and then pads a few milliseconds of silence into the stream on a busy machine,
@@ -100,6 +88,7 @@ protected:
     const HeardLoop loop{recording};
     MonitorCapture capture;
     CWinMMAudioOutput output{NoiseImage()};
+    WinMMOutputProbe probe{capture, output, loop};
 };
 
 // The service through the sound server's restart, and made without one. The tests stop
@@ -132,36 +121,9 @@ protected:
 
 }  // namespace
 
-// The loop from its start.
-std::string WinMMPlaybackTest::LoopFaults() {
-    const double called = capture.Now();
-    output.StartLoop();
-    const auto heard = CaptureUntil(called + kPeriod + Samples(1500ms));
-    output.StopPlayback();
-    const auto start = loop.StartNear(heard, called - Samples(50ms), called + Samples(500ms));
-    if (!start) return "the loop's first sample is not there";
-    // Ten seconds on, Wine's padding apart, the first samples again.
-    const auto expected = static_cast<double>(HeardLoop::HeardAt(heard, *start, kPeriod));
-    const auto seam = loop.StartNear(heard, expected - Samples(50ms), expected + Samples(50ms));
-    if (!seam) return "the second period's first sample is not there";
-    std::printf("the second period starts %+.0f samples off, after %s of Wine's padding\n",
-                static_cast<double>(*seam) - expected,
-                Ms(expected - static_cast<double>(*start + kPeriod)).c_str());
-    // Around them the loop goes on from the recording's end to its start with nothing
-    // lost, added or changed: every 10 ms is the loop as it stands at the seam. Only a
-    // little way either side, where Wine is unlikely to pad too.
-    const auto span = static_cast<long long>(Samples(20ms));
-    std::string faults;
-    for (long long from = -span; from < span; from += static_cast<long long>(kBlock))
-        if (!loop.Matches(heard, static_cast<std::size_t>(static_cast<long long>(*seam) + from),
-                          from, kBlock))
-            faults += (faults.empty() ? "not the loop " : ", ") + Ms(static_cast<double>(from));
-    return faults.empty() ? "" : faults + " from the seam";
-}
-
+// The loop from its start, across its seam.
 TEST_F(WinMMPlaybackTest, LoopsFromItsFirstSampleWithoutAGapAtTheSeam) {
-    output.SetDeviceVolume(kFull);
-    EXPECT_EQ(HeardWell([this] { return LoopFaults(); }), "");
+    EXPECT_EQ(HeardWell([this] { return AudioOutputContract::HearTheLoop(probe, 1).faults; }), "");
 }
 
 // A start at volume 0, as the sound switch starts the loop, and two volumes set while
@@ -178,7 +140,7 @@ std::string WinMMPlaybackTest::VolumeFaults() {
     const VolumeWord quarter = 0x40004000;
     output.SetDeviceVolume(quarter);
     std::this_thread::sleep_for(800ms);
-    const auto heard = CaptureUntil(capture.Now());
+    const auto heard = probe.CaptureUntil(capture.Now());
     output.StopPlayback();
 
     std::string faults;
@@ -231,62 +193,8 @@ TEST_F(WinMMPlaybackTest, StartsSilentAndAVolumeSetWhilePlayingIsHeardAtOnce) {
 }
 
 // A start, a start again while playing, a stop and a start after it.
-std::string WinMMPlaybackTest::StartAndStopFaults() {
-    // Each call returns at once, whatever plays.
-    auto timed = [this](void (CWinMMAudioOutput::*call)()) {
-        const auto before = MonitorCapture::Clock::now();
-        (output.*call)();
-        const auto took = MonitorCapture::Clock::now() - before;
-        EXPECT_LT(took, kAtOnce) << std::chrono::duration<double, std::milli>(took).count()
-                                 << " ms";
-    };
-    const double on = capture.Now();
-    timed(&CWinMMAudioOutput::StartLoop);
-    std::this_thread::sleep_for(1200ms);
-    const double again = capture.Now();
-    timed(&CWinMMAudioOutput::StartLoop);  // while playing: from the first sample again
-    std::this_thread::sleep_for(1200ms);
-    const double off = capture.Now();
-    timed(&CWinMMAudioOutput::StopPlayback);
-    std::this_thread::sleep_for(800ms);
-    const double onAgain = capture.Now();
-    timed(&CWinMMAudioOutput::StartLoop);
-    std::this_thread::sleep_for(1200ms);
-    const auto heard = CaptureUntil(capture.Now());
-    output.StopPlayback();
-
-    std::string faults;
-    auto fault = [&faults](const std::string& text) { faults += text + "; "; };
-    std::optional<std::size_t> found[3];
-    const double starts[3] = {on, again, onAgain};
-    for (int i = 0; i < 3; ++i) {
-        found[i] = loop.StartNear(heard, starts[i] - Samples(50ms), starts[i] + Samples(300ms));
-        if (!found[i])
-            fault("no start from the first sample within 300 ms of " +
-                  std::to_string(starts[i] / kRate) + " s");
-    }
-    if (!found[2]) return faults;
-    if (PeakDbfs(heard, static_cast<std::size_t>(off - Samples(200ms)),
-                 static_cast<std::size_t>(off)) <= -20)
-        fault("it did not play before it was switched off");
-    // Silent from shortly after off until the next start (and what Wine left over of the
-    // stream right before it).
-    std::size_t last = static_cast<std::size_t>(off);
-    for (std::size_t i = last; i + kBlock < *found[2]; ++i)
-        if (heard[i] != 0) last = i;
-    std::printf("started %s, %s and %s after the calls; last sound %s after off\n",
-                Ms(static_cast<double>(found[0].value_or(0)) - on).c_str(),
-                Ms(static_cast<double>(found[1].value_or(0)) - again).c_str(),
-                Ms(static_cast<double>(*found[2]) - onAgain).c_str(),
-                Ms(static_cast<double>(last) - off).c_str());
-    if (static_cast<double>(last) - off >= Samples(kAtOnce))
-        fault("sound " + Ms(static_cast<double>(last) - off) + " after off");
-    return faults;
-}
-
 TEST_F(WinMMPlaybackTest, StopSilencesAtOnceAndEveryStartPlaysFromTheFirstSample) {
-    output.SetDeviceVolume(kFull);
-    EXPECT_EQ(HeardWell([this] { return StartAndStopFaults(); }), "");
+    EXPECT_EQ(HeardWell([this] { return AudioOutputContract::StartAndStopFaults(probe); }), "");
 }
 
 // The program's own service plays resource 129 of type "SOUND"; the framework's entry
@@ -294,23 +202,8 @@ TEST_F(WinMMPlaybackTest, StopSilencesAtOnceAndEveryStartPlaysFromTheFirstSample
 TEST_F(WinMMPlaybackTest, TheDefaultServicePlaysTheResourceUntilCloseDefault) {
     CAudioOutput& service = CAudioOutput::Default();
     ASSERT_TRUE(FirstReading::Of(service));
-    service.SetDeviceVolume(kFull);
-    const double on = capture.Now();
-    service.StartLoop();
-    std::this_thread::sleep_for(1200ms);
-    const double closed = capture.Now();
-    CAudioOutput::CloseDefault();
-    service.StartLoop();  // too late: nothing
-    std::this_thread::sleep_for(800ms);
-    const auto heard = CaptureUntil(capture.Now());
-
-    EXPECT_TRUE(loop.StartNear(heard, on - Samples(50ms), on + Samples(300ms)))
-        << "no start from the first sample within 300 ms";
-    std::size_t last = static_cast<std::size_t>(closed);
-    for (std::size_t i = last; i < heard.size(); ++i)
-        if (heard[i] != 0) last = i;
-    EXPECT_LT(static_cast<double>(last) - closed, Samples(kAtOnce))
-        << "sound " << Ms(static_cast<double>(last) - closed) << " after CloseDefault";
+    WinMMOutputProbe heard{capture, service, loop};
+    EXPECT_EQ(AudioOutputContract::CloseFaults(heard, [] { CAudioOutput::CloseDefault(); }), "");
 }
 
 std::string WinMMRecoveryTest::HeardAgainFaults(VolumeWord volume) {

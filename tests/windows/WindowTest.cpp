@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "../framework/MediaCommandCases.h"
-#include "../unit/FakeAudioOutput.h"
 #include "framework/AfxRealTime.h"
 #include "framework/CWinApp.h"
 #include "framework/DialogTemplate.h"
 #include "resources/resource.h"
+#include "tests/support/FakeAudioOutput.h"
+#include "tests/support/MainWindowContract.h"
 #include "ui/CAboutBox.h"
 #include "ui/CNoiseDlg.h"
 
@@ -144,6 +144,32 @@ private:
     }
 
     HHOOK m_hook;
+};
+
+// The main window as the shared checks drive it, About boxes closed as they show.
+class Win32MainWindow final : public MainWindowDriver {
+public:
+    void Run(const std::function<void()>& script) override {
+        RunMainWindow([&](HWND h) {
+            const AboutBoxCloser closer;
+            m_window = h;
+            m_closer = &closer;
+            script();
+            m_closer = nullptr;
+        });
+    }
+    LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) override {
+        return ::SendMessage(m_window, message, wParam, lParam);
+    }
+    WPARAM Button() override { return reinterpret_cast<WPARAM>(::GetDlgItem(m_window, IDC_SOUND)); }
+    bool PatternShown() override {
+        return ::IsWindowVisible(::GetDlgItem(m_window, IDC_PATTERN)) != FALSE;
+    }
+    int AboutBoxesOpened() override { return m_closer->Opened(); }
+
+private:
+    HWND m_window = nullptr;
+    const AboutBoxCloser* m_closer = nullptr;
 };
 
 }  // namespace
@@ -312,18 +338,10 @@ TEST(MainWindow, TheButtonTheSliderAndTheTimerDriveTheSoundAndTheTitle) {
 }
 
 // The media keys' commands, which the focused control's default handling hands to the
-// dialog (the end-to-end tests send the keys): they do what the button does, or nothing,
-// and the dialog says it took them.
+// dialog (the end-to-end tests send the keys).
 TEST(MainWindow, MediaCommandsDoWhatTheButtonDoesOrNothing) {
-    MediaCommandRun run;
-    RunMainWindow([&](HWND h) {
-        const auto button = reinterpret_cast<WPARAM>(::GetDlgItem(h, IDC_SOUND));
-        const HWND pattern = ::GetDlgItem(h, IDC_PATTERN);
-        SendMediaCommands(
-            audioLog, run, [&](LPARAM l) { return ::SendMessage(h, WM_APPCOMMAND, button, l); },
-            [&] { return ::IsWindowVisible(pattern) != FALSE; });
-    });
-    ExpectMediaCommands(run);
+    Win32MainWindow window;
+    MainWindowContract::ExpectMediaCommandsDoWhatTheButtonDoesOrNothing(window, audioLog);
 }
 
 // Painted while minimized, the window erases its icon's background through
@@ -385,19 +403,8 @@ TEST(SystemMenu, TheAboutEntryEndsTheSystemsOwnMenu) {
 }
 
 TEST(SystemMenu, CommandsTenToOneFAllOpenTheAboutBoxAndNoOthers) {
-    // The whole range below the system's own commands, whose defaults act on the window.
-    std::vector<UINT> opening;
-    RunMainWindow([&](HWND h) {
-        const AboutBoxCloser closer;
-        for (UINT id = 0; id < 0x1000; ++id) {
-            const int before = closer.Opened();
-            ::SendMessage(h, WM_SYSCOMMAND, id, 0);
-            if (closer.Opened() != before) opening.push_back(id);
-        }
-    });
-    std::vector<UINT> expected;
-    for (UINT id = 0x10; id <= 0x1F; ++id) expected.push_back(id);
-    EXPECT_EQ(opening, expected);
+    Win32MainWindow window;
+    MainWindowContract::ExpectCommandsTenToOneFAllOpenTheAboutBoxAndNoOthers(window);
 }
 
 namespace {

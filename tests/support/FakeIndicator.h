@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FakeAudioOutput.h"
 #include "playback/CIndicator.h"
+#include "tests/support/FakeAudioOutput.h"
 
 // Logs "show" and "hide" beside the sound's calls.
 class FakeIndicator : public CIndicator {
