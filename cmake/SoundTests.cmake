@@ -4,18 +4,20 @@
 
 set(VESK_SOUND_HARNESS ${PROJECT_SOURCE_DIR}/tests/harness/with-sound-server)
 set(VESK_MONITOR_CAPTURE_HARNESS ${PROJECT_SOURCE_DIR}/tests/harness/with-monitor-capture)
+set(VESK_DISPLAY_HARNESS ${PROJECT_SOURCE_DIR}/tests/harness/with-display)
 
-# vesk_sound_tests(TARGET [TIMEOUT seconds] [PROCESSORS n]): every test in the target's
-# sources, named by the server and the test without its suite; suite NoServer runs
-# without a server. PROCESSORS keeps that many cores free for a test that listens to
-# real-time sound.
+# vesk_sound_tests(TARGET [DESKTOP] [TIMEOUT seconds] [PROCESSORS n]): every test in the
+# target's sources, named by the server and the test without its suite; suite NoServer
+# runs without a server. DESKTOP gives each run on a server a private display too
+# (tests/harness/with-display). PROCESSORS keeps that many cores free for a test that
+# listens to real-time sound.
 #
 # On Linux each runs on PulseAudio and on PipeWire. A Windows exe runs under Wine,
 # whose winepulse reaches the server, on PulseAudio, inside with-monitor-capture, which
 # records the sink's monitor for it; its names start "windows-<processor>." and it
 # carries the label `windows` too.
 function(vesk_sound_tests target)
-    cmake_parse_arguments(arg "" "TIMEOUT;PROCESSORS" "" ${ARGN})
+    cmake_parse_arguments(arg "DESKTOP" "TIMEOUT;PROCESSORS" "" ${ARGN})
     if(NOT arg_PROCESSORS)
         set(arg_PROCESSORS 1)
     endif()
@@ -34,6 +36,9 @@ function(vesk_sound_tests target)
         set(all_servers pulseaudio pipewire)
         set(program $<TARGET_FILE:${target}>)
         set(capture)
+    endif()
+    if(arg_DESKTOP)
+        list(APPEND capture ${VESK_DISPLAY_HARNESS} --)
     endif()
     vesk_gtest_names(${target} names)
     foreach(name IN LISTS names)
