@@ -3,7 +3,6 @@
 # registered by the names in their sources, not discovered.
 
 set(VESK_SOUND_HARNESS ${PROJECT_SOURCE_DIR}/tests/harness/with-sound-server)
-set(VESK_MONITOR_CAPTURE_HARNESS ${PROJECT_SOURCE_DIR}/tests/harness/with-monitor-capture)
 set(VESK_DISPLAY_HARNESS ${PROJECT_SOURCE_DIR}/tests/harness/with-display)
 
 # vesk_sound_tests(TARGET [DESKTOP] [TIMEOUT seconds] [PROCESSORS n]): every test in the
@@ -12,10 +11,11 @@ set(VESK_DISPLAY_HARNESS ${PROJECT_SOURCE_DIR}/tests/harness/with-display)
 # (tests/harness/with-display). PROCESSORS keeps that many cores free for a test that
 # listens to real-time sound.
 #
-# On Linux each runs on PulseAudio and on PipeWire. A Windows exe runs under Wine,
-# whose winepulse reaches the server, on PulseAudio, inside with-monitor-capture, which
-# records the sink's monitor for it; its names start "windows-<processor>." and it
-# carries the label `windows` too.
+# Each runs on every server of VESK_SOUND_SERVERS inside VESK_SOUND_WRAPPER, named and
+# labelled as the platform's tests are (cmake/Platform.cmake). On Linux that is
+# PulseAudio and PipeWire. A Windows exe runs under Wine, whose winepulse reaches the
+# server, on PulseAudio, inside with-monitor-capture, which records the sink's monitor
+# for it; its names start "windows-<processor>." and it carries the label `windows` too.
 function(vesk_sound_tests target)
     cmake_parse_arguments(arg "DESKTOP" "TIMEOUT;PROCESSORS" "" ${ARGN})
     if(NOT arg_PROCESSORS)
@@ -24,19 +24,12 @@ function(vesk_sound_tests target)
     if(NOT arg_TIMEOUT)
         set(arg_TIMEOUT 120)
     endif()
-    if(WIN32)
-        set(prefix windows-${CMAKE_SYSTEM_PROCESSOR}.)
-        set(labels sound windows)
-        set(all_servers pulseaudio)
-        set(program ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}>)
-        set(capture ${VESK_MONITOR_CAPTURE_HARNESS} --)
-    else()
-        set(prefix "")
-        set(labels sound)
-        set(all_servers pulseaudio pipewire)
-        set(program $<TARGET_FILE:${target}>)
-        set(capture)
-    endif()
+    set(prefix ${VESK_TEST_PREFIX})
+    set(labels sound ${VESK_TEST_LABELS})
+    set(all_servers ${VESK_SOUND_SERVERS})
+    # Empty but in a cross build, whose exes run under the toolchain's emulator.
+    set(program ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}>)
+    set(capture ${VESK_SOUND_WRAPPER})
     if(arg_DESKTOP)
         list(APPEND capture ${VESK_DISPLAY_HARNESS} --)
     endif()

@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "../unit/FakeAudioOutput.h"
-#include "../unit/FakeIndicator.h"
-#include "MediaCommandCases.h"
 #include "framework/AfxRealTime.h"
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
@@ -20,6 +17,9 @@
 #include "playback/CSoundSwitch.h"
 #include "resources/Resources.h"
 #include "resources/resource.h"
+#include "tests/framework/MediaCommandCases.h"
+#include "tests/unit/FakeAudioOutput.h"
+#include "tests/unit/FakeIndicator.h"
 #include "ui/CNoiseDlg.h"
 
 namespace {
