@@ -3,37 +3,35 @@
 # registered by the names in their sources, not discovered.
 
 set(VESK_SOUND_HARNESS ${PROJECT_SOURCE_DIR}/tests/harness/with-sound-server)
-set(VESK_MONITOR_CAPTURE_HARNESS ${PROJECT_SOURCE_DIR}/tests/harness/with-monitor-capture)
+set(VESK_DISPLAY_HARNESS ${PROJECT_SOURCE_DIR}/tests/harness/with-display)
 
-# vesk_sound_tests(TARGET [TIMEOUT seconds] [PROCESSORS n]): every test in the target's
-# sources, named by the server and the test without its suite; suite NoServer runs
-# without a server. PROCESSORS keeps that many cores free for a test that listens to
-# real-time sound.
+# vesk_sound_tests(TARGET [DESKTOP] [TIMEOUT seconds] [PROCESSORS n]): every test in the
+# target's sources, named by the server and the test without its suite; suite NoServer
+# runs without a server. DESKTOP gives each run on a server a private display too
+# (tests/harness/with-display). PROCESSORS keeps that many cores free for a test that
+# listens to real-time sound.
 #
-# On Linux each runs on PulseAudio and on PipeWire. A Windows exe runs under Wine,
-# whose winepulse reaches the server, on PulseAudio, inside with-monitor-capture, which
-# records the sink's monitor for it; its names start "windows-<processor>." and it
-# carries the label `windows` too.
+# Each runs on every server of VESK_SOUND_SERVERS inside VESK_SOUND_WRAPPER, named and
+# labelled as the platform's tests are (cmake/Platform.cmake). On Linux that is
+# PulseAudio and PipeWire. A Windows exe runs under Wine, whose winepulse reaches the
+# server, on PulseAudio, inside with-monitor-capture, which records the sink's monitor
+# for it; its names start "windows-<processor>." and it carries the label `windows` too.
 function(vesk_sound_tests target)
-    cmake_parse_arguments(arg "" "TIMEOUT;PROCESSORS" "" ${ARGN})
+    cmake_parse_arguments(arg "DESKTOP" "TIMEOUT;PROCESSORS" "" ${ARGN})
     if(NOT arg_PROCESSORS)
         set(arg_PROCESSORS 1)
     endif()
     if(NOT arg_TIMEOUT)
         set(arg_TIMEOUT 120)
     endif()
-    if(WIN32)
-        set(prefix windows-${CMAKE_SYSTEM_PROCESSOR}.)
-        set(labels sound windows)
-        set(all_servers pulseaudio)
-        set(program ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}>)
-        set(capture ${VESK_MONITOR_CAPTURE_HARNESS} --)
-    else()
-        set(prefix "")
-        set(labels sound)
-        set(all_servers pulseaudio pipewire)
-        set(program $<TARGET_FILE:${target}>)
-        set(capture)
+    set(prefix ${VESK_TEST_PREFIX})
+    set(labels sound ${VESK_TEST_LABELS})
+    set(all_servers ${VESK_SOUND_SERVERS})
+    # Empty but in a cross build, whose exes run under the toolchain's emulator.
+    set(program ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}>)
+    set(capture ${VESK_SOUND_WRAPPER})
+    if(arg_DESKTOP)
+        list(APPEND capture ${VESK_DISPLAY_HARNESS} --)
     endif()
     vesk_gtest_names(${target} names)
     foreach(name IN LISTS names)

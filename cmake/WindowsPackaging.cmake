@@ -45,3 +45,10 @@ endif()
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_GENERATOR ZIP NSIS)
 include(CPack)
+
+# The zip and the installer under Wine: on in the release presets, whose exe they hold.
+option(VESK_PACKAGE_TESTS "Test the Windows zip and installer (cpack) under Wine" OFF)
+if(VESK_PACKAGE_TESTS)
+    enable_testing()
+    add_subdirectory(${PROJECT_SOURCE_DIR}/tests/package ${PROJECT_BINARY_DIR}/tests/package)
+endif()

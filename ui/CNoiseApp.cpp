@@ -1,6 +1,7 @@
 #include "ui/CNoiseApp.h"
 
 #include "ui/CNoiseDlg.h"
+#include "volume/CAudioOutput.h"
 
 BEGIN_MESSAGE_MAP(CNoiseApp, CWinApp)
 ON_COMMAND(ID_HELP, OnHelp)
@@ -16,6 +17,9 @@ BOOL CNoiseApp::InitInstance() {
     CNoiseDlg dlg;
     m_pMainWnd = &dlg;
     dlg.DoModal();
+    // Closing waits on the server for the last volume: now, while the toolkit and the
+    // windows still exist, not in a static destructor at exit.
+    CAudioOutput::CloseDefault();
 
     // Ends the program rather than running a message loop of the framework's own.
     return FALSE;

@@ -36,7 +36,7 @@ public:
     static CAudioOutput& Default();
     // Ends the platform's service, if Default() made it, while the program still runs:
     // the sound stops and the last volume set reaches the device. Later calls on it do
-    // nothing. The framework's entry calls it once the application's run is over.
+    // nothing. The application calls it once its window has closed.
     // It may run the main loop inside itself, two seconds at most, waiting on the device.
     static void CloseDefault();
 };

@@ -8,11 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "resources/Resources.h"
-#include "resources/resource.h"
 #include "tests/sound/ChildProcess.h"
 #include "tests/sound/MainLoop.h"
 #include "tests/sound/PulseObserver.h"
+#include "tests/sound/PulseService.h"
 #include "tests/support/AudioOutputContract.h"
 #include "volume/CDeviceVolumeListener.h"
 #include "volume/pulse/CPulseAudioOutput.h"
@@ -21,43 +20,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-std::span<const std::uint8_t> Noise() {
-    return FindResourceBytes(IDR_NOISE, "SOUND");
-}
-
-bool WaitReady(CPulseAudioOutput& output) {
-    return RunUntil([&] { return output.IsReady(); }, 20s);
-}
-
-auto HasVolume(pa_volume_t expected) {
-    return [expected](const PulseObserver::SinkInput& input) {
-        if (input.volume.empty()) return false;
-        for (pa_volume_t v : input.volume)
-            if (v != expected) return false;
-        return true;
-    };
-}
-
-// What a new process reads as device 0's volume, once its stream has settled (on
-// PipeWire that takes longer than GetDeviceVolume waits). WirePlumber takes a stream's
-// volume into its memory a moment after the stream has it, and a process starting in
-// that moment gets the one before; another process may be about to have its level
-// kept: so ask again, for a generous while, until the expected word comes.
-std::string ReadInANewProcess(VolumeWord expected) {
-    std::string read;
-    const auto until = std::chrono::steady_clock::now() + 15s;
-    for (bool first = true; read != Hex(expected) && std::chrono::steady_clock::now() < until;
-         first = false) {
-        if (!first) usleep(100000);
-        read = RunInChild([] {
-            CPulseAudioOutput output(Noise());
-            if (!WaitReady(output)) return std::string("not ready");
-            return Hex(output.GetDeviceVolume());
-        });
-    }
-    return read;
-}
 
 // The least volume the server remembers as itself. PulseAudio and WirePlumber 0.4 keep
 // a stream's volume as a float: one step of the word. WirePlumber 0.5 keeps it as JSON
@@ -86,18 +48,6 @@ struct LateVolume final : CDeviceVolumeListener {
     std::optional<VolumeWord> word;
     void OnDeviceVolume(VolumeWord told) override { word = told; }
 };
-
-// A process that leaves the server remembering word for the program.
-void Remember(VolumeWord word) {
-    const std::string done = RunInChild([word] {
-        CPulseAudioOutput output(Noise());
-        output.SetDeviceVolume(word);
-        output.Close();
-        return std::string("done");
-    });
-    ASSERT_EQ(done, "done");
-    ASSERT_EQ(ReadInANewProcess(word), Hex(word));
-}
 
 }  // namespace
 

@@ -197,8 +197,8 @@ TEST_F(WinMMPlaybackTest, StopSilencesAtOnceAndEveryStartPlaysFromTheFirstSample
     EXPECT_EQ(HeardWell([this] { return AudioOutputContract::StartAndStopFaults(probe); }), "");
 }
 
-// The program's own service plays resource 129 of type "SOUND"; the framework's entry
-// closes it when the run is over, which silences the loop at once for good.
+// The program's own service plays resource 129 of type "SOUND"; the program
+// closes it once its window has closed, which silences the loop at once for good.
 TEST_F(WinMMPlaybackTest, TheDefaultServicePlaysTheResourceUntilCloseDefault) {
     CAudioOutput& service = CAudioOutput::Default();
     ASSERT_TRUE(FirstReading::Of(service));

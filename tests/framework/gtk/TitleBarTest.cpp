@@ -10,7 +10,7 @@
 #include "framework/CDialog.h"
 #include "framework/DialogTemplate.h"
 #include "framework/gtk/WindowImpl.h"
-#include "tests/framework/IdleScript.h"
+#include "tests/framework/gtk/IdleScript.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "framework/DialogTemplate.h"
 #include "framework/gtk/GtkControls.h"
 #include "framework/gtk/WindowImpl.h"
-#include "tests/framework/IdleScript.h"
+#include "tests/framework/gtk/IdleScript.h"
 
 namespace {
 
