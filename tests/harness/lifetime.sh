@@ -227,7 +227,8 @@ lifetime_begin() {
 # Runs CMD and exits with its status.
 lifetime_run() {
     local status
-    "$@" <&0 &
+    # A background job's input would be /dev/null; ours, where it is open.
+    if { true <&0; } 2>/dev/null; then "$@" <&0 & else "$@" & fi
     lifetime_cmd=$!
     echo "$lifetime_cmd" >"$lifetime_dir/.lifetime/command"
     # A trapped signal cuts the wait short; bash keeps the status once CMD has ended.
