@@ -48,15 +48,13 @@ lifetime_pid_alive() {
     lifetime_stat "$1" && [[ $state != Z && $state != X ]]
 }
 
-# Whether process $1 still runs, or, when $2 is "group", any process of its group.
+# Whether process $1 still runs, or, when $2 is "group", any process of its group. The
+# leader, once ended, is reaped where it is ours, so that its zombie leaves the group.
 lifetime_still() {
-    local pid
     lifetime_pid_alive "$1" && return 0
     [[ $2 == group ]] || return 1
-    for pid in $(pgrep -g "$1" 2>/dev/null); do
-        lifetime_pid_alive "$pid" && return 0
-    done
-    return 1
+    wait "$1" 2>/dev/null || true
+    kill -0 -- "-$1" 2>/dev/null
 }
 
 lifetime_attach() {
