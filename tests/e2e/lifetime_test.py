@@ -75,6 +75,15 @@ def marked(mark):
     return found
 
 
+def kill_marked(mark):
+    """Whatever a failed run left, so that it fails no later test."""
+    for pid in marked(mark):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
 def read_line(proc, timeout):
     deadline = time.monotonic() + timeout
     line = b""
@@ -125,8 +134,7 @@ class Lifetime(unittest.TestCase):
             raise
         finally:
             log.close()
-            for left in marked(mark):
-                os.kill(left, signal.SIGKILL)
+            kill_marked(mark)
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
@@ -142,11 +150,14 @@ class Lifetime(unittest.TestCase):
         _, wrappers, command, _ = WRAPPERS[-1]
         mark = uuid.uuid4().hex
         env = dict(os.environ, **{MARK: mark, "VESK_HARNESS_TIMEOUT": "5"})
-        out = subprocess.run([*wrappers, "sh", "-c", command], stdin=subprocess.DEVNULL,
-                             capture_output=True, text=True, env=env, timeout=300)
-        self.assertEqual(out.returncode, 143, out.stderr)
-        self.assertIn("timed out after 5 s", out.stderr)
-        wait_until(lambda: not marked(mark), 60, "the run's processes to end")
+        try:
+            out = subprocess.run([*wrappers, "sh", "-c", command], stdin=subprocess.DEVNULL,
+                                 capture_output=True, text=True, env=env, timeout=300)
+            self.assertEqual(out.returncode, 143, out.stderr)
+            self.assertIn("timed out after 5 s", out.stderr)
+            wait_until(lambda: not marked(mark), 60, "the run's processes to end")
+        finally:
+            kill_marked(mark)
 
 
 if __name__ == "__main__":
