@@ -13,8 +13,11 @@ Each round starts every NAME's bare dialog and program in turn, so that a slower
 stretch of the machine falls on all of them. Two things would favour one of a pair:
   - the first start after one of the other architecture is slower (Wine's 32-bit or
     64-bit half has to come back into the caches), so after each change of
-    architecture one start is made and not counted: that of the pair's second, so that
-    each counted start follows one of the other exe of its pair;
+    architecture one start is made and not counted: that of the pair's second, made
+    as its counted ones are (the program's up to its title at the level), so that
+    each counted start follows the same start of the other exe of its pair, which is
+    stopped in the same state: a program still busy opening the device when it is
+    stopped would slow the start after it;
   - whatever is left of a first start's cost falls on the same exe each round, so the
     two take turns at going first, round by round (an even RUNS balances them); the
     ratio's median with either first is printed too, to show what position costs.
@@ -27,13 +30,16 @@ WINEPREFIX; its wineserver is kept running meanwhile, as on a desktop where othe
 Windows programs run. tests/harness on PYTHONPATH.
 """
 
+import contextlib
 import os
+import signal
 import statistics
 import subprocess
 import sys
 import time
 
 import vesk_desktop as d
+from vesk_basics import alive
 from vesk_desktop import title_for
 
 GOAL = 1.1  # of the bare dialog's start
@@ -42,10 +48,11 @@ LEVEL = title_for(255)  # the device's level with nothing remembered
 
 def start(exe, level):
     """Seconds from `wine exe` to its window in the client list and, with level, to
-    its title at the device's level; the program is stopped afterwards."""
+    its title at the device's level; the program is stopped afterwards, and gone
+    before this returns."""
     spy = d.PropertySpy("_NET_CLIENT_LIST", parse=d.window_ids)
     run = f"VESK_BENCH_RUN={time.monotonic_ns()}"
-    proc = titles = None
+    proc = titles = pid = None
     try:
         spy.wait(lambda items: items, 30, "the client list")
         seen = len(spy.snapshot())
@@ -59,6 +66,9 @@ def start(exe, level):
         shown = spy.wait(lambda items: next((t for t, ids in items[seen:] if wid in ids), None),
                          30, "the window in the client list")
         counted = titles.wait_title(LEVEL, 60) if level else None
+        # A 64-bit exe runs in a process of its own, which `wine` (the 32-bit
+        # start.exe there) only waits for: it would still be ending as the next starts.
+        pid = d.window_pid(wid)
     finally:
         spy.stop()
         if titles:
@@ -66,6 +76,10 @@ def start(exe, level):
         if proc:
             proc.kill()
             proc.wait()
+        if pid and pid != proc.pid:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
+            d.wait_until(lambda: not alive(pid), 30, f"process {pid} to end")
     return shown - t0, counted - t0 if counted else None
 
 
@@ -110,7 +124,7 @@ def main():
             for name, program, bare, arch in builds:
                 first, second = (program, bare) if program_first else (bare, program)
                 if arch != last:
-                    start(second, False)
+                    start(second, second == program)
                     last = arch
                 times = {first: start(first, first == program)}
                 times[second] = start(second, second == program)
