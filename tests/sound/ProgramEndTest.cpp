@@ -19,6 +19,7 @@
 #include "tests/sound/MainLoop.h"
 #include "tests/sound/PulseObserver.h"
 #include "tests/sound/PulseService.h"
+#include "tests/support/Hex.h"
 
 using namespace std::chrono_literals;
 

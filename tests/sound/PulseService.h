@@ -13,6 +13,7 @@
 #include "tests/sound/ChildProcess.h"
 #include "tests/sound/MainLoop.h"
 #include "tests/sound/PulseObserver.h"
+#include "tests/support/Hex.h"
 #include "volume/pulse/CPulseAudioOutput.h"
 
 // The libpulse service in the sound tests: made on the program's sample, waited for,

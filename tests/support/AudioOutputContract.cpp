@@ -28,12 +28,6 @@ std::string Ms(double samples) {
     return std::to_string(static_cast<long long>(std::lround(samples / kRate * 1000))) + " ms";
 }
 
-std::string Hex(VolumeWord word) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(word));
-    return text;
-}
-
 LoopHearing HearTheLoop(AudioOutputProbe& probe, std::size_t periods) {
     CAudioOutput& output = probe.Output();
     LoopHearing heard;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Hex.h"
 #include "volume/CAudioOutput.h"
 
 using Capture = std::vector<std::int16_t>;
@@ -56,7 +57,6 @@ constexpr auto kAtOnce = std::chrono::milliseconds(200);
 
 double Samples(std::chrono::milliseconds time);
 std::string Ms(double samples);
-std::string Hex(VolumeWord word);
 
 // The loop heard from a start at full volume for some periods: where it started, where
 // each later period starts (none where it isn't there), and the faults: the first

@@ -8,6 +8,7 @@
 
 #include "tests/sound/Recording.h"
 #include "tests/support/AudioOutputContract.h"
+#include "tests/support/Hex.h"
 #include "tests/windows/FirstReading.h"
 #include "tests/windows/SoundTestChild.h"
 #include "volume/winmm/CWinMMAudioOutput.h"
@@ -15,8 +16,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-using AudioOutputContract::Hex;
 
 bool UnderWine() {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");

@@ -171,14 +171,12 @@ VolumeWord CWinMMAudioOutput::ReadVolume() {
 
 VolumeWord CWinMMAudioOutput::GetDeviceVolume() {
     std::lock_guard lock(m_lock);
-    if (!m_firstOpenDone && !m_closed) {
-        m_tellListener = true;
-        return kUnknownVolume;
-    }
-    // Without a device the thread looks for one, and the listener gets its volume.
-    if (!Open() && !m_closed && m_refill.joinable()) {
+    // Until the thread has a device (it opens the output once the window is up, then
+    // looks for one while it is owed), the listener is owed the device's volume.
+    if (!m_closed && (!m_firstOpenDone || !Open()) && m_refill.joinable()) {
         m_tellListener = true;
         SetEvent(m_event);
+        return kUnknownVolume;
     }
     return ReadVolume();
 }
