@@ -1,6 +1,9 @@
 // Device 0's volume through winepulse on a real private PulseAudio, or with no server
 // at all (suite NoServer).
 #include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <tlhelp32.h>
 
 #include <chrono>
 #include <string>
@@ -110,4 +113,55 @@ TEST(NoServer, TheVolumeReadsSilenceAndNothingWaits) {
     output.Close();
     EXPECT_EQ(Hex(output.GetDeviceVolume()), Hex(0));
     EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+}
+
+namespace {
+
+int ThreadsOfThisProcess() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    int count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+int MessageOnlyWindowsOfThisThread() {
+    int count = 0;
+    for (HWND window = nullptr;
+         (window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr)) != nullptr;)
+        if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) ++count;
+    return count;
+}
+
+}  // namespace
+
+// Nothing of the service's own runs on the way to the window's first frame: its thread
+// and its window come once the caller's message loop has nothing else to do, or at once
+// when the loop is switched on first.
+TEST(NoServer, TheServiceStartsOnceTheMessageLoopIdlesOrTheLoopIsSwitchedOn) {
+    const int threads = ThreadsOfThisProcess();
+    ASSERT_GT(threads, 0);
+    const int windows = MessageOnlyWindowsOfThisThread();
+    {
+        CWinMMAudioOutput output(NoiseImage());
+        FirstReading reading(output);
+        EXPECT_EQ(Hex(reading.Now()), Hex(0));
+        EXPECT_EQ(ThreadsOfThisProcess(), threads);
+        EXPECT_EQ(MessageOnlyWindowsOfThisThread(), windows);
+        ASSERT_TRUE(FirstReading::Tried(output));
+        EXPECT_GT(ThreadsOfThisProcess(), threads);
+        EXPECT_EQ(MessageOnlyWindowsOfThisThread(), windows + 1);
+    }
+    EXPECT_EQ(MessageOnlyWindowsOfThisThread(), windows);
+    CWinMMAudioOutput output(NoiseImage());
+    const int before = ThreadsOfThisProcess();
+    output.StartLoop();
+    EXPECT_GT(ThreadsOfThisProcess(), before);
+    EXPECT_EQ(MessageOnlyWindowsOfThisThread(), windows + 1);
+    output.Close();
+    EXPECT_EQ(MessageOnlyWindowsOfThisThread(), windows);
 }

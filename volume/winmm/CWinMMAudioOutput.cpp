@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "volume/CDeviceVolumeListener.h"
 #include "volume/CWaveImage.h"
@@ -25,12 +27,14 @@ constexpr unsigned kMaxRate = 384000;
 constexpr auto kSilentFor = std::chrono::seconds(1);
 constexpr DWORD kLookMilliseconds = 250;
 
-// The message that the refill thread posts once it has the volume a reading owes, and
-// the one the service posts itself to open the output once its thread's message loop
-// runs: after the window that it was made for has come up.
+// The message that the refill thread posts once it has the volume a reading owes.
 constexpr UINT kAnswerMessage = WM_APP;
-constexpr UINT kOpenMessage = WM_APP + 1;
 constexpr wchar_t kAnswerClass[] = L"VeskNoiseWinMMAnswer";
+
+// The services whose start timer runs, to find each by its timer's id, which the
+// system chooses; services on more than one thread share it.
+std::mutex startingLock;
+std::vector<CWinMMAudioOutput*> starting;
 
 // Loaded as the output first opens; with a device open, it is there.
 const CWinMMLibrary& WinMM() {
@@ -76,6 +80,51 @@ CWinMMAudioOutput::CWinMMAudioOutput(std::span<const std::uint8_t> wave) {
         m_headers[i].dwBufferLength = static_cast<DWORD>(bytes);
     }
     m_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!m_event) {
+        // No thread to open the output: the calls open it themselves.
+        m_firstOpenDone = true;
+        return;
+    }
+    // A thread timer's message comes once the others have, the first paint's among
+    // them, so the service starts after the window it was made for is up. The shortest
+    // time: it has run out long before that window is.
+    m_startTimer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, StartTimerProc);
+    if (m_startTimer == 0) {
+        Start();
+        return;
+    }
+    std::lock_guard lock(startingLock);
+    starting.push_back(this);
+}
+
+void CALLBACK CWinMMAudioOutput::StartTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
+    CWinMMAudioOutput* found = nullptr;
+    {
+        std::lock_guard lock(startingLock);
+        const auto it =
+            std::find_if(starting.begin(), starting.end(),
+                         [id](const CWinMMAudioOutput* s) { return s->m_startTimer == id; });
+        if (it != starting.end()) found = *it;
+    }
+    if (found)
+        found->Start();
+    else
+        KillTimer(nullptr, id);
+}
+
+void CWinMMAudioOutput::StopStartTimer() {
+    UINT_PTR timer;
+    {
+        std::lock_guard lock(startingLock);
+        timer = std::exchange(m_startTimer, 0);
+        std::erase(starting, this);
+    }
+    if (timer != 0) KillTimer(nullptr, timer);
+}
+
+void CWinMMAudioOutput::Start() {
+    StopStartTimer();
+    if (m_answerWindow) return;
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     static const ATOM answerClass = [instance] {
         WNDCLASSEXW c{};
@@ -88,14 +137,15 @@ CWinMMAudioOutput::CWinMMAudioOutput(std::span<const std::uint8_t> wave) {
     if (answerClass != 0)
         m_answerWindow = CreateWindowExW(0, kAnswerClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE,
                                          nullptr, instance, nullptr);
-    if (m_answerWindow)
-        SetWindowLongPtrW(m_answerWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    if (!m_event || !m_answerWindow) {
-        // No thread to open the output: the calls open it themselves.
+    std::lock_guard lock(m_lock);
+    if (!m_answerWindow) {
+        // No thread: the calls open the output themselves, and no reading is owed.
         m_firstOpenDone = true;
+        m_tellListener = false;
         return;
     }
-    PostMessageW(m_answerWindow, kOpenMessage, 0, 0);
+    SetWindowLongPtrW(m_answerWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    m_openWanted = true;
     m_refill = std::thread([this] { RefillLoop(); });
 }
 
@@ -173,7 +223,8 @@ VolumeWord CWinMMAudioOutput::GetDeviceVolume() {
     std::lock_guard lock(m_lock);
     // Until the thread has a device (it opens the output once the window is up, then
     // looks for one while it is owed), the listener is owed the device's volume.
-    if (!m_closed && (!m_firstOpenDone || !Open()) && m_refill.joinable()) {
+    const bool threadComes = m_startTimer != 0 || m_refill.joinable();
+    if (!m_closed && (!m_firstOpenDone || !Open()) && threadComes) {
         m_tellListener = true;
         SetEvent(m_event);
         return kUnknownVolume;
@@ -197,17 +248,7 @@ LRESULT CALLBACK CWinMMAudioOutput::AnswerProc(HWND window, UINT message, WPARAM
         self->TellListener();
         return 0;
     }
-    if (message == kOpenMessage && self) {
-        self->OpenSoon();
-        return 0;
-    }
     return DefWindowProcW(window, message, wParam, lParam);
-}
-
-void CWinMMAudioOutput::OpenSoon() {
-    std::lock_guard lock(m_lock);
-    m_openWanted = true;
-    SetEvent(m_event);
 }
 
 void CWinMMAudioOutput::TellListener() {
@@ -223,8 +264,10 @@ void CWinMMAudioOutput::TellListener() {
 }
 
 void CWinMMAudioOutput::StartLoop() {
+    if (m_data.empty()) return;
+    if (m_startTimer != 0) Start();  // the thread refills the loop
     std::lock_guard lock(m_lock);
-    if (m_data.empty() || m_closed) return;
+    if (m_closed) return;
     // Without a device too: the loop starts as one opens, here or on the refill thread.
     m_playing = true;
     m_openWanted = true;
@@ -315,6 +358,7 @@ void CWinMMAudioOutput::RefillLoop() {
 }
 
 void CWinMMAudioOutput::Close() {
+    StopStartTimer();
     {
         std::lock_guard lock(m_lock);
         if (m_closed) return;

@@ -33,10 +33,11 @@
 //
 // Opening the output takes the system a while (under Wine, connecting to the sound
 // server: a third of the program's start), so the thread opens it once the window is
-// up: when the message loop of the thread that made the service first runs, or the
-// loop is switched on. A reading of the volume before then answers 0, and the listener
-// is told the volume once the thread has it, on the thread that made the service,
-// through a message-only window of the service's that every message loop there serves.
+// up. Nor are the thread and its window made before: the service starts when a message
+// loop of the thread that made it first has nothing else to do, or as the loop is
+// switched on. A reading of the volume before then answers 0, and the listener is told
+// the volume once the thread has it, on the thread that made the service, through a
+// message-only window of the service's that every message loop there serves.
 class CWinMMAudioOutput final : public CAudioOutput {
 public:
     // wave: a RIFF WAVE image that outlives the service; if it can't be parsed the
@@ -47,10 +48,10 @@ public:
     CWinMMAudioOutput(const CWinMMAudioOutput&) = delete;
     CWinMMAudioOutput& operator=(const CWinMMAudioOutput&) = delete;
 
-    // 0xFFFFFFFF without a device; 0 while the thread first opens the output, and the
-    // listener is told. Volumes set meanwhile wait for that, and are dropped if the
-    // service closes first, so that a volume the program never knew is never
-    // overwritten.
+    // 0 while the thread first opens the output, and without a device; the listener
+    // is told the device's volume once the thread has it. Volumes set meanwhile wait
+    // for that, and are dropped if the service closes first, so that a volume the
+    // program never knew is never overwritten.
     VolumeWord GetDeviceVolume() override;
     void SetDeviceVolume(VolumeWord word) override;
     void StartLoop() override;
@@ -84,8 +85,12 @@ private:
     void RefillLoop();
     // The answer's delivery on the service's own thread.
     static LRESULT CALLBACK AnswerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void OpenSoon();
     void TellListener();
+    // The start: the answer window and the refill thread, which opens the output. Once,
+    // on the thread that made the service, from the start timer or a call that needs it.
+    static void CALLBACK StartTimerProc(HWND, UINT, UINT_PTR id, DWORD);
+    void Start();
+    void StopStartTimer();
 
     // The rest with m_lock held.
     // Opens the output unless there is a device or the refill thread is replacing it.
@@ -109,6 +114,7 @@ private:
     WAVEFORMATEX m_format{};
     std::span<const std::uint8_t> m_data;  // whole frames; empty when unplayable
     HANDLE m_event = nullptr;  // signalled by the device as it returns a buffer, and by calls
+    UINT_PTR m_startTimer = 0;      // until the service starts
     HWND m_answerWindow = nullptr;  // the listener's messages, on the service's thread
     CDeviceVolumeListener* m_listener = nullptr;  // on the service's thread only
     std::thread m_refill;
