@@ -9,20 +9,17 @@ For each NAME (an architecture, or a build to compare), over RUNS rounds:
     both, and the median of each round's ratio with its quartiles; the goal is 1.1;
   - the time until the program's title shows the device's level (100 % with nothing
     remembered), after its glide up from silence.
-Each round starts every NAME's bare dialog and program in turn, so that a slower
-stretch of the machine falls on all of them. Two things would favour one of a pair:
-  - the first start after one of the other architecture is slower (Wine's 32-bit or
-    64-bit half has to come back into the caches), so after each change of
-    architecture one start is made and not counted: that of the pair's second, made
-    as its counted ones are (the program's up to its title at the level), so that
-    each counted start follows the same start of the other exe of its pair, which is
-    stopped in the same state: a program still busy opening the device when it is
-    stopped would slow the start after it;
-  - whatever is left of a first start's cost falls on the same exe each round, so the
-    two take turns at going first, round by round (an even RUNS balances them); the
-    ratio's median with either first is printed too, to show what position costs.
-The first round of all is not counted either: the first start of a program in the
-prefix reads its files from disk and sets up Wine's caches for it.
+The rounds of each architecture run together, one after another: the first starts
+after one of the other architecture are slower (Wine's 32-bit or 64-bit half has to
+come back into the caches), and in rounds that took turns between the architectures
+the second start after each change still paid for it. The first round of each
+architecture is not counted: it brings that half of Wine back, and the first start of
+a program in the prefix also reads its files from disk and sets up Wine's caches.
+Within a round each NAME's bare dialog and program start in turn, so that a slower
+stretch of the machine falls on both. Whatever is left of a start's cost to the next
+falls on the exe that goes second, so the two take turns at going first, round by
+round (an even RUNS balances them); the ratio's median with either first is printed
+too, to show what position costs.
 
 Runs inside tests/harness/with-sound-server, tests/harness/with-display and
 `tests/harness/with-wine --command`, which names the one prefix of every start in
@@ -118,19 +115,16 @@ def main():
     subprocess.run(["wineserver", "-p"], check=True)
     try:
         samples = {name: [] for name, *_ in builds}  # (bare, program, level, program first)
-        last = None  # the architecture of the last start
-        for n in range(runs + 1):
-            program_first = n % 2 == 1
-            for name, program, bare, arch in builds:
-                first, second = (program, bare) if program_first else (bare, program)
-                if arch != last:
-                    start(second, second == program)
-                    last = arch
-                times = {first: start(first, first == program)}
-                times[second] = start(second, second == program)
-                if n:
-                    (b, _), (p, level) = times[bare], times[program]
-                    samples[name].append((b, p, level, program_first))
+        for arch in dict.fromkeys(arch for *_, arch in builds):
+            for n in range(runs + 1):
+                program_first = n % 2 == 1
+                for name, program, bare, _ in (b for b in builds if b[3] == arch):
+                    first, second = (program, bare) if program_first else (bare, program)
+                    times = {first: start(first, first == program)}
+                    times[second] = start(second, second == program)
+                    if n:
+                        (b, _), (p, level) = times[bare], times[program]
+                        samples[name].append((b, p, level, program_first))
         rows = []
         for name, rounds in samples.items():
             ratios = [p / b for b, p, _, _ in rounds]
@@ -143,8 +137,8 @@ def main():
                          quartiles(ratios), median_ms([lv for _, _, lv, _ in rounds]), by_order))
     finally:
         subprocess.run(["wineserver", "-k"], check=False)
-    print(f"== start under Wine: medians of {runs} rounds, each after a first that is not "
-          "counted ==")
+    print(f"== start under Wine: medians of {runs} rounds, after a first of each architecture "
+          "that is not counted ==")
     print(f"{'':24}{'program':>10}{'bare dialog':>13}{'ratio':>8}{'goal':>7}{'met':>5}"
           f"{'title at level':>16}")
     for name, program, _, bare, _, (_, ratio, _), level, _ in rows:
@@ -158,8 +152,8 @@ def main():
     for name, _, program, _, bare, (q1, _, q3), _, (bare_first, program_first) in rows:
         print(f"{name:24}{program:>8.0f}ms{bare:>11.0f}ms{q1:>9.2f}-{q3:.2f}"
               f"{bare_first:>12.2f}{program_first:>15.2f}")
-    print("(each round starts the pair in turn, the two taking turns at going first; after "
-          "each change of architecture one start is made and not counted)")
+    print("(each round starts the pair in turn, the two taking turns at going first; the "
+          "rounds of each architecture run together)")
 
 
 if __name__ == "__main__":
