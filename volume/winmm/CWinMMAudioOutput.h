@@ -29,7 +29,8 @@
 // nothing for a second for dead, closes it and opens the output anew, at the last
 // volume set and from the loop's first sample; a failed reset does the same. Without
 // a device the service is silent: the next reading of the volume or start of the loop
-// tries again, and so does the thread, a few times a second, while the loop is on.
+// tries again, and so does the thread, a few times a second, while the loop is on or
+// the listener is owed the volume.
 //
 // Opening the output takes the system a while (under Wine, connecting to the sound
 // server: a third of the program's start), so the thread opens it once the window is
