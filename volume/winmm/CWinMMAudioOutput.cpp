@@ -124,7 +124,6 @@ void CWinMMAudioOutput::StopStartTimer() {
 
 void CWinMMAudioOutput::Start() {
     StopStartTimer();
-    if (m_answerWindow) return;
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     static const ATOM answerClass = [instance] {
         WNDCLASSEXW c{};
