@@ -363,6 +363,52 @@ TEST(KeptLevel, ASecondProcessFindsTheLevelKeptNotAStepAndALevelThatHeldIsKept) 
     EXPECT_EQ(ReadInANewProcess(0x40004000), Hex(0x40004000)) << "read after it was killed";
 }
 
+// PipeWire's session manager files a stream's volume on its own time, after the server
+// has taken it. One that stalls just then (here stopped as the level is filed, and
+// going on a few seconds later) must not lose the level: it is kept once it runs.
+TEST(KeptLevel, ALevelFiledWhileTheSessionManagerStallsIsKeptOnceItRuns) {
+    const char* tmp = std::getenv("VESK_SOUND_TMP");
+    if (std::string(std::getenv("VESK_SOUND_SERVER")) != "pipewire" || !tmp)
+        GTEST_SKIP() << "PipeWire's session manager only";
+    pid_t manager = 0;
+    if (FILE* f = std::fopen((std::string(tmp) + "/pids/wireplumber").c_str(), "r")) {
+        if (std::fscanf(f, "%d", &manager) != 1) manager = 0;
+        std::fclose(f);
+    }
+    ASSERT_GT(manager, 0);
+    Remember(0xCC00CC00);
+    const pid_t holding = fork();
+    if (holding == 0) {
+        CPulseAudioOutput output(Noise());
+        if (!WaitReady(output)) _exit(1);
+        output.SetDeviceVolume(0x40004000);
+        RunFor(60s);  // holds still until killed
+        _exit(0);
+    }
+    // The stream that files the level comes with the level kept, and is changed to the
+    // new one a moment later: the manager stops in between.
+    const std::string stall = RunInChild([manager] {
+        PulseObserver observer;
+        if (!observer.Connected()) return std::string("no observer");
+        auto filing = [&observer] {
+            const auto streams = observer.OurStreams("Volume");
+            return streams.size() == 1 && streams[0].volume.size() == 1 &&
+                   BothChannels(PulseToChannel(streams[0].volume[0])) == 0xCC00CC00;
+        };
+        if (!RunUntil(filing, 20s)) return std::string("nothing filed the level");
+        kill(manager, SIGSTOP);
+        const bool gone =
+            RunUntil([&observer] { return observer.OurStreams("Volume").empty(); }, 4s);
+        kill(manager, SIGCONT);
+        return std::string(gone ? "filed while stopped" : "waited for it");
+    });
+    EXPECT_NE(stall, "nothing filed the level");
+    EXPECT_EQ(ReadInANewProcess(0x40004000), Hex(0x40004000)) << stall;
+    kill(holding, SIGKILL);
+    waitpid(holding, nullptr, 0);
+    EXPECT_EQ(ReadInANewProcess(0x40004000), Hex(0x40004000)) << "read after it was killed";
+}
+
 // A fade that the user did not choose, its steps slower than a level takes to be kept (a
 // sleep timer's at a low level): killed in it, the next start finds the level to keep;
 // once that is let go, a volume that holds is kept again.

@@ -28,11 +28,12 @@ bool PulseObserver::Connected() {
     return pa_context_get_state(m_context) == PA_CONTEXT_READY;
 }
 
-std::vector<PulseObserver::SinkInput> PulseObserver::OurStreams() {
+std::vector<PulseObserver::SinkInput> PulseObserver::OurStreams(const std::string& name) {
     struct Query {
+        const std::string& name;
         std::vector<SinkInput> found;
         bool done = false;
-    } query;
+    } query{name, {}, false};
     if (!Connected()) return {};
     pa_operation* op = pa_context_get_sink_input_info_list(
         m_context,
@@ -46,9 +47,8 @@ std::vector<PulseObserver::SinkInput> PulseObserver::OurStreams() {
                 const char* value = pa_proplist_gets(info->proplist, key);
                 return std::string(value ? value : "");
             };
-            // The one that plays: not one that files a level for a moment.
             if (text(PA_PROP_APPLICATION_NAME) != "Vesk Noise" ||
-                text(PA_PROP_MEDIA_NAME) != "Noise")
+                text(PA_PROP_MEDIA_NAME) != q->name)
                 return;
             SinkInput input;
             input.index = info->index;

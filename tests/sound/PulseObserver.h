@@ -29,8 +29,9 @@ public:
 
     // Connected within a generous bound?
     bool Connected();
-    // Every sink input whose application is "Vesk Noise".
-    std::vector<SinkInput> OurStreams();
+    // Every sink input of "Vesk Noise" with that media name: the one that plays, or
+    // "Volume", one that files a level for a moment.
+    std::vector<SinkInput> OurStreams(const std::string& name = "Noise");
     // Ends a stream from outside, as the server does when it must; true when done.
     bool Kill(std::uint32_t index);
     // Waits until exactly one stream of ours is there and satisfies pred.

@@ -10,7 +10,9 @@
 
 // Files a level under the application's name: a corked stream of its own, playing
 // nothing, which the server gives what it keeps, set to the level if that differs, and
-// let go of once the server has filed it.
+// let go of once the server has filed it. PipeWire's session manager files it on its
+// own time, and one that stalls meanwhile may never file it: there the stream stays
+// until a second one is given the level, and the level is set anew if none is.
 class CKeeperStream final : CPulseStream::Events {
 public:
     class Listener {
@@ -38,19 +40,43 @@ public:
     bool Busy() const { return m_stream.IsOpen(); }
 
 private:
+    // What the second stream hears goes to the keeper's Check* members.
+    class CheckEvents final : public CPulseStream::Events {
+    public:
+        explicit CheckEvents(CKeeperStream& keeper) : m_keeper(keeper) {}
+        void OnStreamState(pa_stream_state_t state) override { m_keeper.OnCheckState(state); }
+        void OnVolumeAnswer() override { m_keeper.OnCheckAnswer(); }
+        void OnAskAgain() override { m_keeper.AskCheck(); }
+
+    private:
+        CKeeperStream& m_keeper;
+    };
+
     void OnStreamState(pa_stream_state_t state) override;
     void OnVolumeAnswer() override;
     void OnAskAgain() override { Ask(); }
     void Ask();
+    void OnCheckState(pa_stream_state_t state);
+    void OnCheckAnswer();
+    void AskCheck();
+    void Again();
+    void Finish();
 
     static void LevelSetCb(pa_context* context, int success, void* self);
-    static gboolean LingerCb(gpointer self);
+    static gboolean AgainCb(gpointer self);
+    static gboolean DoneCb(gpointer self);
 
     Listener& m_listener;
     CPulseStream m_stream{*this};
+    CheckEvents m_checkEvents{*this};
+    CPulseStream m_check{m_checkEvents};
     const pa_sample_spec& m_spec;
     const SoundServer& m_server;
+    pa_context* m_context = nullptr;
     VolumeWord m_level = 0;
+    gint64 m_until = 0;  // monotonic µs
     bool m_levelSent = false;
-    guint m_linger = 0;
+    bool m_checking = false;
+    guint m_again = 0;
+    guint m_done = 0;
 };
