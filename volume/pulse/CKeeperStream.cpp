@@ -19,7 +19,6 @@ constexpr guint kAgainMilliseconds = 200;
 
 bool CKeeperStream::Start(pa_context* context, VolumeWord level) {
     if (!m_stream.Open(context, kName, m_spec, nullptr, false)) return false;
-    m_context = context;
     m_level = level;
     m_until = g_get_monotonic_time() + kFilingMicroseconds;
     return true;
@@ -32,10 +31,8 @@ void CKeeperStream::Stop() {
         if (*source != 0) g_source_remove(*source);
     m_again = 0;
     m_done = 0;
-    m_context = nullptr;
     m_level = 0;
     m_levelSent = false;
-    m_checking = false;
 }
 
 void CKeeperStream::OnStreamState(pa_stream_state_t state) {
@@ -52,7 +49,7 @@ void CKeeperStream::Ask() {
 }
 
 void CKeeperStream::OnVolumeAnswer() {
-    if (m_checking) return;
+    if (m_check.IsOpen()) return;
     const std::optional<VolumeWord>& answer = m_stream.Answer();
     if (!m_levelSent) {
         if (!m_stream.Restored(m_server, g_get_monotonic_time())) return m_stream.AskAgainSoon();
@@ -66,8 +63,7 @@ void CKeeperStream::OnVolumeAnswer() {
     }
     if (answer != m_level) return m_stream.AskAgainSoon();   // PipeWire: not there yet
     if (m_server != SoundServer::PipeWire) return Finish();  // filed as it was set
-    m_checking = true;
-    if (!m_check.Open(m_context, kName, m_spec, nullptr, false)) Finish();
+    if (!m_check.Open(m_stream.Context(), kName, m_spec, nullptr, false)) Finish();
 }
 
 void CKeeperStream::LevelSetCb(pa_context*, int, void* self) {
@@ -103,11 +99,11 @@ void CKeeperStream::Again() {
 gboolean CKeeperStream::AgainCb(gpointer self) {
     auto* keeper = static_cast<CKeeperStream*>(self);
     keeper->m_again = 0;
+    pa_context* context = keeper->m_stream.Context();
     keeper->m_stream.Release();
     keeper->m_check.Release();
     keeper->m_levelSent = false;
-    keeper->m_checking = false;
-    if (!keeper->m_stream.Open(keeper->m_context, kName, keeper->m_spec, nullptr, false)) {
+    if (!keeper->m_stream.Open(context, kName, keeper->m_spec, nullptr, false)) {
         keeper->Stop();
         keeper->m_listener.OnKeeperLost();
     }

@@ -72,11 +72,9 @@ private:
     CPulseStream m_check{m_checkEvents};
     const pa_sample_spec& m_spec;
     const SoundServer& m_server;
-    pa_context* m_context = nullptr;
     VolumeWord m_level = 0;
     gint64 m_until = 0;  // monotonic µs
     bool m_levelSent = false;
-    bool m_checking = false;
     guint m_again = 0;
     guint m_done = 0;
 };
